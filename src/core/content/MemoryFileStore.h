@@ -1,0 +1,85 @@
+#pragma once
+// The in-memory file store: every packaged file, decrypted, held in memory
+// for the whole run. Text files (valid UTF-8) and binary files live in two
+// ordered collections whose names compare without regard to case. Content
+// is kept as raw bytes; the Base64 form of a binary file is produced only
+// for callers that ask for content as text.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brn {
+
+// An ordered name → bytes list; names compare ignoring case; storing under
+// an existing name replaces in place; empty content stores nothing (and
+// removes an existing entry).
+class StoreCollection {
+public:
+  struct Entry {
+    std::string name;
+    std::string bytes;
+  };
+  void put(std::string name, std::string bytes);
+  const Entry* find(std::string_view name) const;
+  const std::vector<Entry>& entries() const { return entries_; }
+  size_t size() const { return entries_.size(); }
+  void clear();
+
+private:
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, size_t> index_; // lower-case name → position
+};
+
+// What a look-up found: the entry, and whether it is a binary one.
+struct StoreHit {
+  const StoreCollection::Entry* entry = nullptr;
+  bool binary = false;
+  explicit operator bool() const { return entry != nullptr; }
+};
+
+class MemoryFileStore {
+public:
+  // Fills the store from the archive appended to the executable. Problems the
+  // user must see are handed to `showMessage`; returns false when the store
+  // stays empty for such a reason. Errors opening the archive or reading an
+  // entry are thrown to the caller.
+  bool LoadZipFromExe(const std::string& exePath, const std::function<void(const std::string&)>& showMessage);
+  // Fills the store from an archive held in memory (the overlay).
+  void loadZipFromBuffer(std::string archive);
+  // Adds the external encrypted files (*.mdvn) found under the folder.
+  void LoadExternalEncryptedFiles(const std::string& folder);
+
+  // The four look-up steps: direct text, direct binary, normalized ("/" → "\")
+  // text then binary, partial match among text names (case-sensitive).
+  StoreHit lookup(std::string_view name) const;
+  // The stored content: text, or the Base64 form (76-character lines, CR LF)
+  // of a binary entry; empty when nothing matches.
+  std::string GetMemoryFileContent(std::string_view AFileName) const;
+  // The file's bytes; none when nothing matches.
+  std::optional<std::string> GetMemoryFileStream(std::string_view AFileName) const;
+  // True when the binary collection holds the name or its "/"-to-"\" form.
+  bool isBinaryName(std::string_view name) const;
+
+  void setContentPassword(std::string password) { contentPassword_ = std::move(password); }
+  const std::string& contentPassword() const { return contentPassword_; }
+
+  const StoreCollection& textFiles() const { return text_; }
+  const StoreCollection& binaryFiles() const { return binary_; }
+  // Classifies and stores one file's bytes under `name`; returns true for text.
+  bool add(std::string name, std::string bytes);
+  void clear();
+
+private:
+  StoreCollection text_;   // FMemoryFiles
+  StoreCollection binary_; // FBinaryFiles
+  std::string contentPassword_;
+};
+
+// The content password: the settings' ContentHash, or the GUID when the hash is blank.
+std::string contentPasswordFor(const std::string& contentHash, const std::string& guid);
+
+} // namespace brn

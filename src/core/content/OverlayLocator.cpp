@@ -1,0 +1,120 @@
+#include "content/OverlayLocator.h"
+
+#include "common/DebugLog.h"
+#include "content/ExecutableImage.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace brn {
+namespace {
+
+constexpr std::string_view kTag = "ExtractAppendedZipToStream: ";
+constexpr size_t kChunk = 1048576;
+
+void log(const std::string& s) { debuglog::write(std::string(kTag) + s); }
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+std::string readAt(FILE* f, uint64_t off, uint64_t len) {
+  std::string out(len, '\0');
+  if (fseeko(f, off_t(off), SEEK_SET) != 0 || std::fread(out.data(), 1, len, f) != len)
+    throw std::runtime_error("Stream read error");
+  return out;
+}
+
+template <typename T>
+T le(const std::string& b, size_t off) {
+  T v;
+  std::memcpy(&v, b.data() + off, sizeof(T));
+  return v;
+}
+
+// The PE rules: the end of the image is the largest PointerToRawData +
+// SizeOfRawData of the section table. Returns false after a refusal line.
+bool peImageEnd(FILE* f, const std::string& dos, uint64_t& end) {
+  if (le<uint16_t>(dos, 0) != 0x5A4D) {
+    log("Invalid DOS signature");
+    return false;
+  }
+  const int32_t lfanew = le<int32_t>(dos, 60);
+  if (lfanew < 0 || readAt(f, uint64_t(lfanew), 4) != std::string("PE\0\0", 4)) {
+    log("Invalid PE signature");
+    return false;
+  }
+  std::string fileHeader = readAt(f, uint64_t(lfanew) + 4, 20);
+  const uint16_t sections = le<uint16_t>(fileHeader, 2);
+  const uint16_t optionalSize = le<uint16_t>(fileHeader, 16);
+  log("FileHeader.SizeOfOptionalHeader: " + std::to_string(optionalSize));
+  log("Number of sections: " + std::to_string(sections));
+  uint64_t pos = uint64_t(lfanew) + 4 + 20 + optionalSize;
+  uint32_t last = 0;
+  for (uint16_t i = 0; i < sections; ++i) {
+    std::string h = readAt(f, pos + uint64_t(i) * 40, 40);
+    // Both fields are 32-bit: their sum wraps as the format's arithmetic does.
+    uint32_t sectionEnd = le<uint32_t>(h, 20) + le<uint32_t>(h, 16);
+    last = std::max(last, sectionEnd);
+  }
+  end = last;
+  return true;
+}
+
+} // namespace
+
+bool ExtractAppendedZipToStream(const std::string& exePath, std::optional<std::string>& output) {
+  output.reset();
+  log("Checking file: " + exePath);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(exePath, ec)) {
+    log("File does not exist");
+    return false;
+  }
+  File f(std::fopen(exePath.c_str(), "rb"));
+  if (!f) throw std::runtime_error("Cannot open file: " + exePath);
+  fseeko(f.get(), 0, SEEK_END);
+  const int64_t size = int64_t(ftello(f.get()));
+  log("File size: " + std::to_string(size));
+
+  std::string head = readAt(f.get(), 0, std::min<int64_t>(64, size));
+  uint64_t end = 0;
+  if (head.size() >= 4 && head.compare(0, 4, "\x7F" "ELF") == 0) {
+    end = image::elfImageEnd([&](uint64_t off, uint64_t len) { return readAt(f.get(), off, len); });
+  } else {
+    if (head.size() < 64) throw std::runtime_error("Stream read error");
+    if (!peImageEnd(f.get(), head, end)) return false;
+  }
+  log("Last section ends at: " + std::to_string(end));
+  log("Overlay size: " + std::to_string(size - int64_t(end)));
+  if (int64_t(end) >= size) {
+    log("No overlay data found");
+    return false;
+  }
+  const std::string first = readAt(f.get(), end, std::min<uint64_t>(4, uint64_t(size) - end));
+  std::string hex;
+  for (size_t i = 0; i < first.size(); ++i) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(first[i]));
+    if (i) hex += ' ';
+    hex += buf;
+  }
+  log("First 4 bytes of overlay: " + hex);
+
+  std::string data(uint64_t(size) - end, '\0');
+  if (fseeko(f.get(), off_t(end), SEEK_SET) != 0) throw std::runtime_error("Stream read error");
+  for (size_t done = 0; done < data.size();) {
+    size_t n = std::fread(data.data() + done, 1, std::min(kChunk, data.size() - done), f.get());
+    if (n == 0) throw std::runtime_error("Stream read error");
+    done += n;
+  }
+  output = std::move(data);
+  log("Successfully extracted overlay to memory stream");
+  return true;
+}
+
+} // namespace brn

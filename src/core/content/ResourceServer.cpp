@@ -1,0 +1,123 @@
+#include "content/ResourceServer.h"
+
+#include "common/DebugLog.h"
+#include "common/Text.h"
+#include "content/MemoryFileStore.h"
+#include "content/MimeTypes.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace brn {
+namespace {
+
+constexpr std::string_view kFilePrefix = "file:///";
+
+ResourceAnswer status(int code, const char* reason) {
+  ResourceAnswer a;
+  a.status = code;
+  a.reason = reason;
+  return a;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+} // namespace
+
+std::optional<std::string> requestNameFor(std::string_view uri, bool logLines) {
+  if (uri.substr(0, kFilePrefix.size()) != kFilePrefix) {
+    if (logLines) debuglog::console("IGNORED: Non-file request: " + std::string(uri));
+    return std::nullopt;
+  }
+  std::string name(uri.substr(kFilePrefix.size()));
+  if (!name.empty() && name.back() == '/') name.pop_back();
+  if (auto q = name.find('?'); q != std::string::npos) {
+    if (logLines) debuglog::write("Removing query parameters from: " + name);
+    name.resize(q);
+  }
+  // References resolved against a page address ending in "index.html/".
+  if (name.compare(0, 11, "index.html/") == 0) {
+    name.erase(0, 11);
+    if (logLines) debuglog::write("Fixed relative URL resolution: " + std::string(uri) + " -> " + name);
+  }
+  if (logLines) debuglog::write("Extracted filename: " + name + " (Original: " + std::string(uri) + ")");
+  return name;
+}
+
+std::string localPathForFileUri(std::string_view uri) {
+  std::string_view rest = uri;
+  if (text::istartsWith(rest, "file:///")) rest.remove_prefix(8);
+  else if (text::istartsWith(rest, "file://")) rest.remove_prefix(7);
+  std::string decoded;
+  decoded.reserve(rest.size());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    char c = rest[i];
+    if (c == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
+        hexValue(rest[i + 2]) >= 0) {
+      decoded += char(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+      i += 2;
+    } else if (c == '+') {
+      decoded += ' ';
+    } else {
+      decoded += c;
+    }
+  }
+  // File-system paths are rooted at "/": "file:///home/a.txt" is /home/a.txt.
+  if (decoded.empty() || decoded.front() != '/') decoded.insert(decoded.begin(), '/');
+  return decoded;
+}
+
+ResourceAnswer answerResourceRequest(std::string_view uri, const MemoryFileStore* store, bool fromPopup) {
+  const bool log = !fromPopup;
+  if (log) {
+    debuglog::write("=== WebResourceRequested EVENT FIRED! ===");
+    debuglog::write("Intercepting URI: " + std::string(uri));
+  }
+  auto name = requestNameFor(uri, log);
+  if (!name) return {};
+  if (!store) return status(500, "Internal Server Error");
+
+  if (log)
+    debuglog::console("GetMemoryFileContent: Looking for \"" + *name + "\" (Text: " +
+                      std::to_string(store->textFiles().size()) + " files, Binary: " +
+                      std::to_string(store->binaryFiles().size()) + " files)");
+  if (StoreHit hit = store->lookup(*name)) {
+    ResourceAnswer a = status(200, "OK");
+    a.mediaType = mediaTypeFor(*name);
+    a.header = "Content-Type: " + a.mediaType;
+    a.body = hit.entry->bytes;
+    if (log) {
+      if (hit.binary)
+        debuglog::write("SUCCESS: Served binary file " + *name + " (" + std::to_string(a.body.size()) + " bytes)");
+      else
+        debuglog::console("SUCCESS: Served text file " + *name + " (" + std::to_string(a.body.size()) + " bytes)");
+    }
+    return a;
+  }
+  if (fromPopup) return status(404, "Not Found");
+
+  const std::string path = localPathForFileUri(uri);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    debuglog::console("ERROR: File not found: " + path);
+    return status(404, "Not Found");
+  }
+  ResourceAnswer a = status(200, "OK");
+  a.mediaType = mediaTypeFor(path);
+  a.header = "Content-Type: " + a.mediaType;
+  if (IsTextContentType(path)) {
+    std::ifstream in(path, std::ios::binary);
+    a.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (a.body.compare(0, 3, "\xEF\xBB\xBF") == 0) a.body.erase(0, 3);
+  } else {
+    a.diskPath = path;
+  }
+  return a;
+}
+
+} // namespace brn
