@@ -106,10 +106,39 @@ void THTMLEncryption::decryptInPlace(std::string& data, const std::string& passw
   Secrets s;
   deriveKey(password, s);
   std::memcpy(s.iv.data(), data.data(), kSeedSize);
-  OPENSSL_cleanse(data.data(), kSeedSize);
+  auto* base = reinterpret_cast<unsigned char*>(data.data());
+  unsigned char* cipher = base + kSeedSize;
   const size_t n = data.size() - kSeedSize;
-  transform(false, s, reinterpret_cast<unsigned char*>(data.data() + kSeedSize), n);
-  data.erase(0, kSeedSize);
+  const size_t full = n - n % kBlock;
+
+  // The plaintext ends up eight bytes lower than the ciphertext. Decrypting
+  // slice by slice and moving each slice while it is still in cache costs far
+  // less than a second pass over the whole buffer.
+  std::array<unsigned char, kBlock> reg = s.iv;
+  if (full) {
+    std::memcpy(reg.data(), cipher + full - kBlock, kBlock);
+    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, s.key.data(), s.iv.data()) != 1)
+      throw CipherError("Cipher initialisation failed");
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    constexpr size_t kSlice = 64 * 1024;
+    for (size_t off = 0; off < full; off += kSlice) {
+      const size_t len = std::min(kSlice, full - off);
+      int outLen = 0;
+      if (EVP_DecryptUpdate(ctx.get(), cipher + off, &outLen, cipher + off, int(len)) != 1)
+        throw CipherError("Cipher operation failed");
+      std::memmove(base + off, cipher + off, len);
+    }
+  }
+  if (n > full) {
+    std::array<unsigned char, kBlock> tail{};
+    std::memcpy(tail.data(), cipher + full, n - full);
+    runCipher(EVP_aes_256_cfb8(), false, s, reg.data(), tail.data(), n - full);
+    std::memcpy(base + full, tail.data(), n - full);
+    OPENSSL_cleanse(tail.data(), tail.size());
+  }
+  OPENSSL_cleanse(reg.data(), reg.size());
+  data.resize(n);
 }
 
 std::string THTMLEncryption::decrypt(std::string_view encrypted, const std::string& password) {
