@@ -1,0 +1,27 @@
+#pragma once
+// The scripts the host puts into every document of the main browser: the
+// page API `window.web` (one function per host command, each posting a
+// message and returning a promise settled by the host's reply), the
+// `showAbout` global, and the fetch() wrapper for packaged addresses.
+// Every function returns the same text on each call.
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TWebAPIGenerator {
+public:
+  // The page API script as lines.
+  static std::vector<std::string> GenerateWebAPILines();
+  // The page API script, lines joined with CR LF.
+  static std::string GenerateWebAPIJavaScript();
+  // What runs at each navigation start: the page API lines, then the
+  // application's start script as a further line when it is not empty,
+  // joined with CR LF.
+  static std::string GenerateNavigationScript(std::string_view startScript);
+  // One line defining the global showAbout(), which asks for the About box.
+  static std::string GenerateShowAboutScript();
+  // Wraps window.fetch so that packaged addresses ("app:" URLs, and relative
+  // URLs on a page served from "app:") are loaded with XMLHttpRequest;
+  // everything else goes to the browser's own fetch.
+  static std::string GenerateFetchShim();
+};
