@@ -1,0 +1,107 @@
+// The reference for the host benchmarks: a bare Qt WebEngine program that
+// serves the same page from a custom scheme out of memory and answers the
+// page's messages over a QWebChannel, with none of the host's logic.
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+class MemoryScheme : public QWebEngineUrlSchemeHandler {
+public:
+  std::map<QString, QByteArray> files;
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    QString name = job->requestUrl().path().mid(1);
+    auto it = files.find(name);
+    if (it == files.end()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    auto* buffer = new QBuffer(job);
+    buffer->setData(it->second);
+    const QByteArray type = name.endsWith(".html") ? "text/html" : name.endsWith(".css") ? "text/css"
+                                                                                        : "application/javascript";
+    job->reply(type, buffer);
+  }
+};
+
+class Channel : public QObject {
+  Q_OBJECT
+public:
+  QWebEnginePage* page = nullptr;
+  Q_INVOKABLE void postMessage(const QString& message) {
+    const QString id = QJsonDocument::fromJson(message.toUtf8()).object().value("callbackId").toString();
+    if (!id.isEmpty()) page->runJavaScript("window." + id + "(null);");
+  }
+};
+
+class Page : public QWebEnginePage {
+public:
+  using QWebEnginePage::QWebEnginePage;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override {
+    std::printf("console: %s\n", qPrintable(message));
+    std::fflush(stdout);
+  }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QWebEngineUrlScheme scheme("app");
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                  QWebEngineUrlScheme::LocalAccessAllowed);
+  QWebEngineUrlScheme::registerScheme(scheme);
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: bare_webengine APP_FOLDER [QUERY]\n");
+    return 2;
+  }
+
+  MemoryScheme handler;
+  for (const QString& name : QDir(args[1]).entryList(QDir::Files)) {
+    QFile f(QDir(args[1]).filePath(name));
+    if (f.open(QIODevice::ReadOnly)) handler.files[name] = f.readAll();
+  }
+  QWebEngineProfile profile;
+  profile.installUrlSchemeHandler("app", &handler);
+  Page page(&profile);
+  Channel channel;
+  channel.page = &page;
+  QWebChannel webChannel;
+  webChannel.registerObject("host", &channel);
+  page.setWebChannel(&webChannel);
+
+  QFile qwc(":/qtwebchannel/qwebchannel.js");
+  qwc.open(QIODevice::ReadOnly);
+  QWebEngineScript shim;
+  shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  shim.setWorldId(QWebEngineScript::MainWorld);
+  shim.setSourceCode(QString::fromUtf8(qwc.readAll()) +
+                     "\nnew QWebChannel(qt.webChannelTransport, function (c) {"
+                     " window.chrome = window.chrome || {};"
+                     " window.chrome.webview = { postMessage: function (m) { c.objects.host.postMessage(m); } }; });");
+  page.scripts().insert(shim);
+
+  QWebEngineView view;
+  view.setPage(&page);
+  view.resize(900, 500);
+  view.show();
+  page.load(QUrl("app://content/index.html" + (args.size() > 2 ? "?" + args[2] : QString())));
+  return app.exec();
+}
+
+#include "bare_webengine.moc"
