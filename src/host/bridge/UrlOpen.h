@@ -1,0 +1,24 @@
+#pragma once
+// Opening addresses outside the host: with the desktop's default handler,
+// or in a new window of the default web browser.
+#include <QString>
+
+namespace brn::host {
+
+// Opens the target with the desktop's handler (xdg-open). Returns a result
+// in the shell's convention: above 32 for success; 2 not found, 3 path not
+// found, 5 access denied, 31 no association.
+int ShellOpenUrl(const QString& target);
+
+// Opens the address with the system's handler; on failure shows
+// "Error opening URL. Error code: <n>" (caption "Debug", warning icon).
+void OpenUrlInDefaultBrowser(const QString& url);
+
+// Starts the default web browser with "--new-window" and the address; when
+// no default browser can be found, opens the address with the handler.
+void OpenUrlInNewBrowserWindow(const QString& url);
+
+// The program of the desktop's default web browser, or empty.
+QString DefaultBrowserProgram();
+
+} // namespace brn::host

@@ -1,0 +1,123 @@
+#include "browser/AppScheme.h"
+
+#include "content/MemoryFileStore.h"
+#include "content/MimeTypes.h"
+#include "content/ResourceServer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace brn::host {
+
+void RegisterAppScheme() {
+  QWebEngineUrlScheme scheme(kAppScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                  QWebEngineUrlScheme::LocalAccessAllowed);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QUrl ToBrowserUrl(const QString& address) {
+  static const QString prefix = QStringLiteral("file:///");
+  if (address.startsWith(prefix))
+    return QUrl(QStringLiteral("app://content/") + address.mid(prefix.size()), QUrl::TolerantMode);
+  return QUrl(address, QUrl::TolerantMode);
+}
+
+QString FileUriForContentUrl(const QUrl& url) {
+  QString path = url.path(QUrl::FullyEncoded);
+  if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+  QString uri = QStringLiteral("file:///") + path;
+  if (url.hasQuery()) uri += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+  return uri;
+}
+
+QString OriginOf(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (url.host().isEmpty() || scheme.isEmpty()) return QStringLiteral("null");
+  QString host = url.host(QUrl::FullyEncoded).toLower();
+  if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+  QString origin = scheme + QStringLiteral("://") + host;
+  const int port = url.port();
+  const bool defaultPort = (scheme == QLatin1String("http") && port == 80) ||
+                           (scheme == QLatin1String("https") && port == 443);
+  if (port >= 0 && !defaultPort) origin += QLatin1Char(':') + QString::number(port);
+  return origin;
+}
+
+TAppSchemeHandler::TAppSchemeHandler(const MemoryFileStore* store, QString appFolder, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), store_(store), appFolder_(std::move(appFolder)) {}
+
+void TAppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  const QString host = job->requestUrl().host().toLower();
+  if (host == QLatin1String(kContentHost)) serveContent(job);
+  else if (host == QLatin1String(kAppFolderHost)) serveAppFolder(job);
+  else job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+}
+
+void TAppSchemeHandler::serveContent(QWebEngineUrlRequestJob* job) {
+  if (onContentRequest) onContentRequest();
+  const QByteArray uri = FileUriForContentUrl(job->requestUrl()).toUtf8();
+  const ResourceAnswer answer = answerResourceRequest(std::string_view(uri.constData(), size_t(uri.size())), store_);
+  switch (answer.status) {
+  case 200: {
+    const QByteArray mediaType = QByteArray::fromStdString(answer.mediaType);
+    if (!answer.diskPath.empty()) {
+      auto* file = new QFile(QString::fromStdString(answer.diskPath), job);
+      if (!file->open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+      }
+      job->reply(mediaType, file);
+      return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray::fromStdString(answer.body));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(mediaType, buffer);
+    return;
+  }
+  case 404:
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  case 500:
+    job->fail(QWebEngineUrlRequestJob::RequestFailed);
+    return;
+  default:
+    job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+    return;
+  }
+}
+
+void TAppSchemeHandler::serveAppFolder(QWebEngineUrlRequestJob* job) {
+  // Only what lies below the executable's folder is reachable.
+  const QString root = QDir(appFolder_).canonicalPath();
+  const QString relative = job->requestUrl().path(QUrl::FullyDecoded);
+  const QFileInfo info(QDir(root).filePath(relative.startsWith(QLatin1Char('/')) ? relative.mid(1) : relative));
+  const QString path = info.canonicalFilePath();
+  if (root.isEmpty() || path.isEmpty() || !info.isFile() ||
+      !(path.startsWith(root + QLatin1Char('/')))) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* file = new QFile(path, job);
+  if (!file->open(QIODevice::ReadOnly)) {
+    job->fail(QWebEngineUrlRequestJob::RequestFailed);
+    return;
+  }
+  job->reply(QByteArray::fromStdString(mediaTypeFor(info.fileName().toStdString())), file);
+}
+
+void TFileUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  const QUrl url = info.requestUrl();
+  if (url.scheme() != QLatin1String("file")) return;
+  const QString address = url.toString(QUrl::FullyEncoded);
+  if (address.startsWith(QLatin1String("file:///"))) info.redirect(ToBrowserUrl(address));
+}
+
+} // namespace brn::host

@@ -1,0 +1,33 @@
+#pragma once
+// The main browser's page and view. The page forwards the page's console to
+// the debug output; the view hands its context-menu requests to the window.
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <functional>
+
+namespace brn::host {
+
+class TBrowserPage : public QWebEnginePage {
+  Q_OBJECT
+public:
+  using QWebEnginePage::QWebEnginePage;
+
+protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                const QString& sourceID) override;
+};
+
+class TBrowserView : public QWebEngineView {
+  Q_OBJECT
+public:
+  using QWebEngineView::QWebEngineView;
+  std::function<void(QContextMenuEvent*)> onContextMenu;
+  // The browser's own menu for the last request (used by the window's rule).
+  void showDefaultContextMenu(QContextMenuEvent* event, bool dropInspect);
+
+protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+} // namespace brn::host

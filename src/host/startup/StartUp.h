@@ -1,0 +1,54 @@
+#pragma once
+// The single-instance rule. Two instances of one executable file meet on a
+// local socket named after `InstanceName` in the user's runtime folder; the
+// new instance sends the argument hand-over or the activation message and
+// waits for the answer, as two windows would exchange window messages.
+#include "startup/InstanceName.h"
+
+#include <QLocalServer>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLocalSocket;
+
+namespace brn::host {
+
+// The executable's full path (symbolic links resolved), as the system reports it.
+QString ExecutablePath();
+// The name computed at program start; recomputed if found empty.
+QString InstanceName();
+// The socket path for InstanceName() in the runtime folder.
+QString InstanceSocketPath();
+
+// A connection to the running instance of this executable, or none.
+std::unique_ptr<QLocalSocket> FindRunningInstance();
+// Sends one message and waits for its answer; false when no answer came.
+bool SendInstanceMessage(QLocalSocket& h, uint32_t msg, uint32_t dwData, const QByteArray& data, qint32& answer);
+// True when the running instance took over.
+bool ActivateRunningInstance(QLocalSocket& h, const QStringList& args);
+// True when the argument hand-over was answered with 1.
+bool SendArgumentsToInstance(QLocalSocket& h, const QStringList& args);
+// True when this process may go on (`args` without the program path).
+bool CanRunThisInstance(const QStringList& args);
+
+// The running instance's side: listens under the instance name and hands
+// each message to the window, which answers it.
+class TInstanceServer : public QObject {
+  Q_OBJECT
+public:
+  using Handler = std::function<qint32(const InstanceMessage&)>;
+  explicit TInstanceServer(Handler handler, QObject* parent = nullptr);
+  // Starts listening; a socket left behind by a process that is gone is removed.
+  bool listen(const QString& socketPath);
+  QString socketPath() const { return server_.fullServerName(); }
+
+private:
+  void onNewConnection();
+  QLocalServer server_;
+  Handler handler_;
+};
+
+} // namespace brn::host

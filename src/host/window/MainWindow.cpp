@@ -1,0 +1,760 @@
+#include "window/MainWindow.h"
+
+#include "browser/AppScheme.h"
+#include "browser/BrowserView.h"
+#include "common/DebugLog.h"
+#include "common/HostLog.h"
+#include "common/Text.h"
+#include "content/ExecutableImage.h"
+#include "startup/StartUp.h"
+#include "window/ShadowBox.h"
+#include "ui/DebugConsole.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMovie>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace brn::host {
+
+bool CloseAllowed = false;
+
+THostGlobals& Globals() {
+  static THostGlobals globals;
+  return globals;
+}
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+bool onIfTrue(const std::string& s) { return readrule::onIfTrue(s); }
+bool offIfFalse(const std::string& s) { return readrule::offIfFalse(s); }
+
+void ShowMessage(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Brennimar"), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+// Removes a folder with its contents; every error is ignored.
+void DeleteFolder(const QString& path) {
+  if (path.isEmpty()) return;
+  QDir dir(path);
+  if (dir.exists()) dir.removeRecursively();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, QStringList args, QWidget* parent)
+    : QMainWindow(parent), FProjectManager(std::move(projectManager)), FArgs(std::move(args)) {
+  // 1. The window as designed.
+  BuildDesign();
+  // 2. The store lists start empty (FMemoryFiles); 3. the settings manager is ours.
+  // 4. Language tables.
+  LoadLanguageTables();
+  // 5. Page variables start empty (FGlobalVariables).
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+  ReleaseBrowser();
+  if (debuglog::debugMode()) debuglog::setConsoleSink(nullptr);
+}
+
+void TfrmMain::BuildDesign() {
+  QFont designFont(QStringLiteral("Segoe UI"));
+  designFont.setPixelSize(13);
+  setFont(designFont);
+
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  ClientArea = new QWidget(central);
+  ClientArea->installEventFilter(this);
+  column->addWidget(ClientArea, 1);
+
+  WebPanel = new QWidget(ClientArea);
+  WebPanel->setObjectName(QStringLiteral("WebPanel"));
+  WebPanel->setGeometry(0, 0, 1, 1);
+  auto* panelLayout = new QVBoxLayout(WebPanel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+
+  BrowserParent = new QWidget(WebPanel);
+  BrowserParent->setObjectName(QStringLiteral("BrowserParent"));
+  BrowserParent->setAutoFillBackground(true);
+  QPalette pal = BrowserParent->palette();
+  pal.setColor(QPalette::Window, QColor(0x22, 0x22, 0x22));
+  BrowserParent->setPalette(pal);
+  auto* parentLayout = new QVBoxLayout(BrowserParent);
+  parentLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->addWidget(BrowserParent);
+
+  StatusBubble = new QLabel(BrowserParent);
+  StatusBubble->setObjectName(QStringLiteral("StatusBubble"));
+  StatusBubble->setStyleSheet(QStringLiteral(
+      "background: #f2f2f2; color: #202020; border: 1px solid #c0c0c0; padding: 2px 6px;"));
+  StatusBubble->hide();
+
+  ProgressBar1 = new QProgressBar(ClientArea);
+  ProgressBar1->setFixedSize(313, 17);
+  ProgressBar1->setTextVisible(false);
+
+#ifdef BRENNIMAR_DEBUG_MODE
+  debugMessagesMem = new TDebugList(central);
+  column->addWidget(debugMessagesMem);
+  debuglog::setConsoleSink([list = QPointer<TDebugList>(debugMessagesMem)](std::string_view line) {
+    if (list) list->appendLine(QString::fromUtf8(line.data(), qsizetype(line.size())));
+  });
+#endif
+
+  setCentralWidget(central);
+  // The page-built menu bar stays out of sight until it has entries.
+  menuBar()->setVisible(false);
+
+  TrayIcon1 = new QSystemTrayIcon(this);
+
+  Timer1 = new QTimer(this);
+  Timer1->setSingleShot(true);
+  Timer1->setInterval(300);
+  connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(20);
+  connect(Timer2, &QTimer::timeout, this, [this] {
+    const int next = ProgressBar1->value() + 1;
+    ProgressBar1->setValue(next >= ProgressBar1->maximum() ? ProgressBar1->minimum() : next);
+  });
+
+  startTimer = new QTimer(this);
+  connect(startTimer, &QTimer::timeout, this, [this] {
+    if (!FStartStepDone) StartStep();
+    else FadeInTick();
+  });
+
+  resize(683, 530);
+}
+
+void TfrmMain::LoadLanguageTables() {
+  // The language tables and the per-user language choice plug in here.
+}
+
+QString TfrmMain::LanguageText(const QString& key) const {
+  // English texts of the host's own messages until the language tables load.
+  static const std::map<QString, QString> english = {
+      {QStringLiteral("0658"), QStringLiteral("WebView2 Runtime is required but not installed.")},
+      {QStringLiteral("0659"), QStringLiteral("This application requires the Microsoft Edge WebView2 Runtime to function.")},
+      {QStringLiteral("0660"),
+       QStringLiteral("Click \"Download && Install\" to open the download page, or click \"Cancel\" to exit.")},
+  };
+  const auto it = english.find(key);
+  return it == english.end() ? QString() : it->second;
+}
+
+void TfrmMain::FormCreate() {
+  TProjectItem& s = Current();
+  THostGlobals& g = Globals();
+
+  // 1.
+  FBrowserExpanded = false;
+  BuildPresetTrayPopupMenu();
+  TrayIcon1->setContextMenu(PresetTrayPopupMenu);
+  BuildBrowsePopupMenu();
+
+  // 2. Invisible until the start animation.
+  setWindowOpacity(0.0);
+
+  // 3. Folders and identity; the caption.
+  g.ExePath = ExecutablePath();
+  g.AppId = qs(s.GUID);
+  g.ContentPassword = qs(contentPasswordFor(s.ContentHash, s.GUID));
+  FMemoryFiles.setContentPassword(g.ContentPassword.toStdString());
+  const AppFolders folders =
+      AppFoldersFor(g.ExePath, QDir::tempPath(), qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath(), g.AppId);
+  g.AppFolder = folders.AppFolder;
+  g.TempFolder = folders.TempFolder;
+  g.AppTempFolder = folders.AppTempFolder;
+  setWindowTitle(qs(s.WinTitle));
+
+  // 4. Developer tools follow the settings (opened through ShowDevTools).
+  // 5. About entries.
+  const bool aboutVisible = !text::iequals(s.DisableAboutFrm, "True");
+  About1->setVisible(aboutVisible);
+  About2->setVisible(aboutVisible);
+
+  // 6. Shadow.
+  FShadow1 = new TShadowBox(WebPanel);
+  ApplyShadowSettings();
+
+  // 7. The temporary folder.
+  QDir().mkpath(g.AppTempFolder);
+
+  // 8. Visual style by the command line.
+  const StyleChoice styleChoice = StyleChoiceFor(FArgs);
+  switch (styleChoice.kind) {
+  case StyleChoice::File: LoadStyleFile(styleChoice.value); break;
+  case StyleChoice::BuiltIn: ApplyBuiltInStyle(styleChoice.value); break;
+  case StyleChoice::Configured: ApplyBuiltInStyle(qs(s.Style).toUpper()); break;
+  case StyleChoice::None: break;
+  }
+
+  // 9. Per-user data folder.
+  g.AppDataFolder = folders.AppDataFolder;
+  g.BrowserDataFolder = folders.BrowserDataFolder;
+  g.UserSettingsKey = folders.UserSettingsKey;
+  QDir().mkpath(g.AppDataFolder);
+
+  // 10. Browser runtime present?
+  if (!CheckBrowserRuntime()) return;
+
+  // 11. and 12. Browser arguments and the engine start.
+  StartBrowserEngine();
+  DebugOutput(QStringLiteral("webViewPath=") + g.AppTempFolder);
+  DebugOutput(QStringLiteral("param0=") + g.ExePath);
+
+  // 13. Start address.
+  FStartUrl = StartUrlFor(FArgs, qs(s.HomePage));
+
+  // 14. Packaged content.
+  LoadPackagedContent();
+
+  // 15.
+  CloseAllowed = false;
+  FMouseInForm = false;
+
+  // 16. The window menu's "About" entry has no counterpart on this desktop.
+
+  // 17. Menu entries that follow the settings.
+  DeveloperConsole1->setVisible(text::iequals(s.Developer, "True"));
+  const bool languages = text::iequals(s.AllLanguages, "True");
+  LanguageMenuItem->setVisible(languages);
+  Language1->setVisible(languages);
+
+  // 18. Popout edge checks.
+  FMouseTimer = new QTimer(this);
+  FMouseTimer->setInterval(200);
+
+  // 19. and 25. Tray icon.
+  TrayIcon1->setToolTip(qs(s.WinTitle));
+  QIcon icon = windowIcon();
+  if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_ComputerIcon);
+  TrayIcon1->setIcon(icon);
+
+  // 20. to 24. Stay on top, caption buttons, border, state, frameless.
+  ApplyWindowFrame();
+  TrayIcon1->setVisible(text::iequals(s.UseTrayIcon, "True") && QSystemTrayIcon::isSystemTrayAvailable());
+
+  // 26. Per-user settings and start-up behaviour.
+  ApplyPerUserSettings();
+
+  // 27. Placement and size.
+  ApplyInitialPlacement(text::iequals(s.WinResizable, "True"));
+
+  // 28. Progress bar.
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  LayoutClient();
+  Timer2->start();
+
+  // 29. to 31. Page-built menus.
+  CreatePageMenus();
+
+  // 32. Accelerator keys plug into the browser view when it is created.
+  // 33. Captions of the built-in menus.
+  ApplyMenuLanguage();
+
+  // The running instance's end of the single-instance exchange.
+  FInstanceServer = std::make_unique<TInstanceServer>(
+      [this](const InstanceMessage& m) { return InstanceMessageReceived(m); });
+  FInstanceServer->listen(brn::host::InstanceSocketPath());
+
+  RegisterHostCommands();
+}
+
+void TfrmMain::BuildPresetTrayPopupMenu() {
+  PresetTrayPopupMenu = new QMenu(this);
+  QMenu* m = PresetTrayPopupMenu;
+  connect(m->addAction(QStringLiteral("Show Window")), &QAction::triggered, this, &TfrmMain::BringTheWindowUp);
+  m->addSeparator();
+  m->addAction(QStringLiteral("Use Popout"))->setCheckable(true);
+  QMenu* popout = m->addMenu(QStringLiteral("Popout Position"));
+  auto* edges = new QActionGroup(popout);
+  for (const char* edge : {"Left", "Top", "Right", "Bottom"}) {
+    QAction* a = popout->addAction(QString::fromLatin1(edge));
+    a->setCheckable(true);
+    edges->addAction(a);
+  }
+  m->addSeparator();
+  m->addAction(QStringLiteral("Minimize to System Tray"))->setCheckable(true);
+  m->addAction(QStringLiteral("Run at Windows Startup"))->setCheckable(true);
+  m->addAction(QStringLiteral("Start Minimized"))->setCheckable(true);
+  m->addAction(QStringLiteral("Start Maximized"))->setCheckable(true);
+  m->addSeparator();
+  LanguageMenuItem = m->addAction(QStringLiteral("Language..."));
+  DeveloperConsole1 = m->addAction(QStringLiteral("Developer Console"));
+  connect(DeveloperConsole1, &QAction::triggered, this, &TfrmMain::ShowDevTools);
+  m->addSeparator();
+  About2 = m->addAction(QStringLiteral("About"));
+  connect(About2, &QAction::triggered, this, &TfrmMain::DisplayAbout);
+  m->addAction(QStringLiteral("Help"));
+  connect(m->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &TfrmMain::ExitApplication);
+}
+
+void TfrmMain::BuildBrowsePopupMenu() {
+  BrowsePopupMenu = new QMenu(this);
+  QMenu* m = BrowsePopupMenu;
+  About1 = m->addAction(QStringLiteral("About"));
+  connect(About1, &QAction::triggered, this, &TfrmMain::DisplayAbout);
+  m->addSeparator();
+  Language1 = m->addAction(QStringLiteral("Language"));
+  m->addAction(QStringLiteral("Help"));
+  m->addSeparator();
+  auto editing = [this, m](const QString& caption, const QKeySequence& keys, QWebEnginePage::WebAction action) {
+    QAction* a = m->addAction(caption);
+    a->setShortcut(keys);
+    a->setShortcutVisibleInContextMenu(true);
+    connect(a, &QAction::triggered, this, [this, action] {
+      if (!WVBrowser1) return;
+      BrowserParent->setFocus();
+      WVBrowser1->triggerPageAction(action);
+    });
+  };
+  editing(QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), QWebEnginePage::Cut);
+  editing(QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), QWebEnginePage::Copy);
+  editing(QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), QWebEnginePage::Paste);
+  m->addSeparator();
+  editing(QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), QWebEnginePage::Undo);
+  editing(QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Ctrl+Y")), QWebEnginePage::Redo);
+  m->addSeparator();
+  connect(m->addAction(QStringLiteral("&Home (Alt + Home)")), &QAction::triggered, this, [this] {
+    if (FPage) FPage->load(ToBrowserUrl(FStartUrl));
+  });
+  connect(m->addAction(QStringLiteral("Back (Alt + \u2190 )")), &QAction::triggered, this, [this] {
+    if (WVBrowser1) WVBrowser1->back();
+  });
+  connect(m->addAction(QStringLiteral("&Forward (Alt + \u2192)")), &QAction::triggered, this, [this] {
+    if (WVBrowser1) WVBrowser1->forward();
+  });
+  m->addSeparator();
+  m->addAction(QStringLiteral("Take Screenshot"))->setShortcut(QKeySequence(QStringLiteral("Shift+Ctrl+S")));
+  m->addAction(QStringLiteral("Print"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  m->addSeparator();
+  m->addAction(QStringLiteral("Minimize to Tray"));
+  connect(m->addAction(QStringLiteral("Exit Application")), &QAction::triggered, this, &TfrmMain::ExitApplication);
+  for (QAction* a : m->actions()) a->setShortcutContext(Qt::WidgetShortcut);
+}
+
+bool TfrmMain::ApplyBuiltInStyle(const QString& name) {
+  // Built-in styles are style sheets stored as "VCLSTYLE" resources.
+  try {
+    const auto sheet = image::findOwnResource("VCLSTYLE", name.toStdString());
+    if (!sheet) return false;
+    qApp->setStyleSheet(QString::fromUtf8(sheet->data(), qsizetype(sheet->size())));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TfrmMain::LoadStyleFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    DebugOutput(QStringLiteral("Style file could not be loaded: ") + path);
+    return false;
+  }
+  qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+  return true;
+}
+
+void TfrmMain::ApplyShadowSettings() {
+  const TProjectItem& s = Current();
+  const bool visible = text::iequals(s.UseShadow, "True");
+  FShadow1->setEnabledShadow(visible);
+  if (!visible) return;
+  if (auto color = ReadColor(qs(s.ShadowColor))) FShadow1->setShadowColor(*color);
+  FShadow1->setOpacity(readrule::integer(s.ShadowAlpha, 200));
+  FShadow1->setOffsets(readrule::integer(s.ShadowOffsetX, 10), readrule::integer(s.ShadowOffsetY, 10));
+  FShadow1->setBlur(readrule::integer(s.ShadowBlur, 5));
+}
+
+void TfrmMain::ApplyWindowFrame() {
+  const TProjectItem& s = Current();
+  const bool minBtn = offIfFalse(s.WinShowMinBtn);
+  const bool maxBtn = offIfFalse(s.WinShowMaxBtn);
+  FResizable = offIfFalse(s.WinResizable);
+  const bool frameless = onIfTrue(s.WinFrameless);
+
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+  if (frameless) {
+    // No caption buttons and no window menu; without a sizeable frame, no border at all.
+    flags |= FResizable ? Qt::WindowTitleHint : Qt::FramelessWindowHint;
+  } else {
+    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minBtn) flags |= Qt::WindowMinimizeButtonHint;
+    if (maxBtn) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  if (onIfTrue(s.WinStayOnTop)) flags |= Qt::WindowStaysOnTopHint;
+  setWindowFlags(flags);
+
+  setWindowState(onIfTrue(s.WinFullScreen) ? Qt::WindowMaximized : Qt::WindowNoState);
+  if (frameless) CreateDragPanel();
+}
+
+void TfrmMain::CreateDragPanel() {
+  // The panel shown while the window is moved by keyboard and mouse.
+  DragPanel = new QWidget(ClientArea);
+  DragPanel->setObjectName(QStringLiteral("DragPanel"));
+  DragPanel->setAutoFillBackground(true);
+  QPalette pal = DragPanel->palette();
+  pal.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20, 128));
+  DragPanel->setPalette(pal);
+  DragPanel->setCursor(Qt::SizeAllCursor);
+  DragPanel->setFocusPolicy(Qt::StrongFocus);
+
+  auto* box = new QWidget(DragPanel);
+  box->setAutoFillBackground(true);
+  QPalette boxPal = box->palette();
+  boxPal.setColor(QPalette::Window, QColor(0x10, 0x10, 0x10));
+  box->setPalette(boxPal);
+  box->setObjectName(QStringLiteral("DragBox"));
+  box->setFixedSize(400, 100);
+
+  auto* label = new QLabel(box);
+  label->setGeometry(box->rect());
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  QFont f(QStringLiteral("Segoe UI"), 12);
+  label->setFont(f);
+  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  label->setText(QStringLiteral("\U0001F5B1\uFE0F Drag Mode Active\r\n\r\nHold left mouse button to drag window\r\n"
+                                "        \u2022 Release to place \u2022         "));
+  DragPanel->hide();
+  LayoutClient();
+}
+
+void TfrmMain::ApplyPerUserSettings() {
+  // Per-user flags (popout, run at start-up, tray, start minimized or
+  // maximized) are read here once the per-user store is in place.
+}
+
+void TfrmMain::ApplyInitialPlacement(bool resizable) {
+  const TProjectItem& s = Current();
+  FAppMargin = readrule::integer(s.AppMargin, 30);
+  if (onIfTrue(s.WinFullScreen)) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+    return;
+  }
+  const int width = readrule::integer(s.WinWidth, 900) + 2 * FAppMargin;
+  const int height = readrule::integer(s.WinHeight, 500) + 2 * FAppMargin;
+  const int listHeight = debugMessagesMem && !debugMessagesMem->isHidden() ? 65 : 0;
+  resize(width, height + listHeight);
+  (void)resizable; // a saved size per user replaces the configured one later
+  const bool systemPlaces = !onIfTrue(s.CenterWin) && text::iequals(s.SaveUserWinPos, "false");
+  if (!systemPlaces)
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+  if (!FResizable) setFixedSize(size());
+}
+
+void TfrmMain::CreatePageMenus() {
+  FMenuItems.clear();
+  FTrayMenuItems.clear();
+  FImageIndexMap.clear();
+  FLoadedImages.clear();
+  FJSTrayMenu = new QMenu(this);
+  if (!text::iequals(Current().UseTrayIcon, "true")) TrayIcon1->setContextMenu(FJSTrayMenu);
+}
+
+void TfrmMain::ApplyMenuLanguage() {
+  // Captions of the built-in entries come from the language table once it loads.
+}
+
+void TfrmMain::LoadPackagedContent() {
+  const std::string exe = Globals().ExePath.toStdString();
+  try {
+    FMemoryFiles.LoadZipFromExe(exe, [this](const std::string& message) { ShowMessage(this, qs(message)); });
+  } catch (const std::exception& e) {
+    DebugOutput(QStringLiteral("Loading the packaged content failed: ") + QString::fromUtf8(e.what()));
+  }
+  try {
+    FMemoryFiles.LoadExternalEncryptedFiles(Globals().AppFolder.toStdString());
+  } catch (const std::exception& e) {
+    DebugOutput(QStringLiteral("Loading external content failed: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Showing and the start animation
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!FShown) {
+    FShown = true;
+    FormShow();
+  }
+}
+
+void TfrmMain::FormShow() {
+  if (FTerminateRequested) return;
+  if (!FEngineError.isEmpty()) ShowMessage(this, FEngineError);
+  else if (FEngineInitialized) CreateBrowser();
+  else {
+    FEngineWait.start();
+    Timer1->start();
+  }
+  startTimer->start(1000);
+}
+
+void TfrmMain::StartStep() {
+  startTimer->stop();
+  FStartStepDone = true;
+  if (SetUpBackgroundImage()) {
+    setWindowOpacity(1.0);
+    SetWebPanelMargins(FAppMargin);
+    update();
+    return;
+  }
+  // Fade in.
+  FFadeClock.start();
+  startTimer->start(16);
+}
+
+bool TfrmMain::SetUpBackgroundImage() {
+  const std::string configured = Current().BackgroundImg;
+  if (configured.empty()) return false;
+  try {
+    QString name = qs(configured);
+    const int cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0) name = name.mid(cut + 1);
+    const auto bytes = FMemoryFiles.GetMemoryFileStream(("appback-" + name).toStdString());
+    if (!bytes) return false;
+    const QByteArray data = QByteArray::fromStdString(*bytes);
+    auto* picture = new QLabel(ClientArea);
+    picture->setObjectName(QStringLiteral("BackgroundImage"));
+    picture->setScaledContents(true);
+    if (name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) {
+      auto* buffer = new QBuffer(picture);
+      buffer->setData(data);
+      buffer->open(QIODevice::ReadOnly);
+      auto* movie = new QMovie(buffer, QByteArray(), picture);
+      if (!movie->isValid()) {
+        delete picture;
+        return false;
+      }
+      movie->setSpeed(100);
+      picture->setMovie(movie);
+      movie->start();
+    } else {
+      QPixmap pixmap;
+      if (!pixmap.loadFromData(data)) {
+        delete picture;
+        return false;
+      }
+      picture->setPixmap(pixmap);
+    }
+    BackgroundImage = picture;
+    BackgroundImage->setGeometry(ClientArea->rect());
+    BackgroundImage->lower();
+    BackgroundImage->show();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TfrmMain::FadeInTick() {
+  const qint64 t = FFadeClock.elapsed();
+  if (t < 50) SetWebPanelMargins(FAppMargin);
+  if (t < 500) {
+    setWindowOpacity(FadeInOpacity(t) / 255.0);
+    return;
+  }
+  setWindowOpacity(1.0);
+  startTimer->stop();
+}
+
+void TfrmMain::SetWebPanelMargins(int margin) {
+  FWebPanelMargin = margin;
+  LayoutClient();
+}
+
+void TfrmMain::LayoutClient() {
+  const QRect client = ClientArea->rect();
+  if (FBrowserExpanded) {
+    const int m = FWebPanelMargin;
+    WebPanel->setGeometry(client.adjusted(m, m, -m, -m));
+  }
+  ProgressBar1->move((client.width() - ProgressBar1->width()) / 2, (client.height() - ProgressBar1->height()) / 2);
+  if (BackgroundImage) BackgroundImage->setGeometry(client);
+  if (DragPanel) {
+    DragPanel->setGeometry(client);
+    if (QWidget* box = DragPanel->findChild<QWidget*>(QStringLiteral("DragBox")))
+      box->move((client.width() - box->width()) / 2, 50);
+  }
+  if (StatusBubble && StatusBubble->isVisible())
+    StatusBubble->move(0, BrowserParent->height() - StatusBubble->height());
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!(windowState() & Qt::WindowMinimized)) LastWindowState = windowState();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ClientArea && event->type() == QEvent::Resize) LayoutClient();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void TfrmMain::ExitApplication() {
+  CloseAllowed = true;
+  close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (FClosed) {
+    event->accept();
+    return;
+  }
+  // The caption's close button (and the window manager's close) decide by
+  // MinToTrayOnClose; every other close request comes with CloseAllowed set.
+  if (event->spontaneous()) CloseAllowed = text::iequals(Current().MinToTrayOnClose, "false");
+  if (!FormCloseQuery(event->spontaneous())) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  FClosed = true;
+  FormClose();
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool TfrmMain::FormCloseQuery(bool) {
+  if (CloseAllowed) return true;
+  hide();
+  TrayIcon1->show();
+  return false;
+}
+
+void TfrmMain::FormClose() {
+  const TProjectItem& s = Current();
+  const THostGlobals& g = Globals();
+  // 1. The host's own drop target is released with the view.
+  // 2.
+  Timer1->stop();
+  // 3. Per-user flags and placement are saved here once the per-user store exists.
+  // 4.
+  if (FMouseTimer) FMouseTimer->stop();
+  FMenuItems.clear();
+  // 5. The temporary folder, only when it really is ours.
+  if (IsPlainFolderName(g.AppId)) DeleteFolder(g.AppTempFolder);
+  // 6. and 7. Browser data.
+  if (onIfTrue(s.DelUserDataFolder)) {
+    hide();
+    ReleaseBrowser();
+    QEventLoop wait;
+    QTimer::singleShot(500, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (IsPlainFolderName(g.AppId)) DeleteFolder(g.BrowserDataFolder);
+  } else if (onIfTrue(s.ClearCache) && FProfile) {
+    FProfile->clearHttpCache();
+    const QString cache = FProfile->cachePath();
+    ReleaseBrowser();
+    DeleteFolder(cache);
+  }
+}
+
+void TfrmMain::ReleaseBrowser() {
+  // Pages go before their profile.
+  delete FDevTools.data();
+  if (WVBrowser1) {
+    WVBrowser1->setPage(nullptr);
+    delete WVBrowser1;
+    WVBrowser1 = nullptr;
+  }
+  delete FPage;
+  FPage = nullptr;
+  FChannel = nullptr;
+  FChannelObject = nullptr;
+  delete FProfile;
+  FProfile = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Single instance and raising the window
+
+qint32 TfrmMain::InstanceMessageReceived(const InstanceMessage& message) {
+  // The new instance restores and raises this window before it sends either
+  // message; here the running instance does that on its behalf.
+  auto restoreAndRaise = [this] {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+  };
+  switch (message.msg) {
+  case kMsgCopyData:
+    restoreAndRaise();
+    return 0; // the hand-over of arguments is not accepted
+  case kMsgActivateInstance:
+    restoreAndRaise();
+    return WMActivateInstance();
+  default:
+    return 0;
+  }
+}
+
+qint32 TfrmMain::WMActivateInstance() {
+  DebugOutput(QStringLiteral("Activated by another instance"));
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+  BringTheWindowUp();
+  return 1;
+}
+
+void TfrmMain::BringTheWindowUp() {
+  if (!isVisible()) {
+    TrayIcon1->setVisible(false);
+    show();
+    setWindowState(LastWindowState & Qt::WindowMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
+    raise();
+    activateWindow();
+  }
+  // A window brought back is a normal window, even one set to stay on top.
+  if (windowFlags() & Qt::WindowStaysOnTopHint) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    show();
+  }
+}
+
+void TfrmMain::DisplayAbout() {
+  // The About window opens here once it exists.
+  DebugOutput(QStringLiteral("About window requested"));
+}
+
+} // namespace brn::host

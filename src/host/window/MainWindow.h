@@ -1,0 +1,222 @@
+#pragma once
+// TfrmMain: the one main window of the host. It owns the settings manager,
+// the in-memory file store, the browser and everything the page interface
+// works on. Construction follows a fixed order (constructor, then FormCreate);
+// the browser is created when the window is first shown.
+#include "bridge/Dispatcher.h"
+#include "content/MemoryFileStore.h"
+#include "settings/ProjectManager.h"
+#include "startup/InstanceName.h"
+#include "window/WindowRules.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QSystemTrayIcon;
+class QTimer;
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace brn::host {
+
+class TShadowBox;
+class TBrowserPage;
+class TBrowserView;
+class TWebViewChannel;
+class TAppSchemeHandler;
+class TFileUrlInterceptor;
+class TInstanceServer;
+class TDebugList;
+
+// Program-wide values computed while the main window is built.
+struct THostGlobals {
+  QString ExePath;
+  QString AppFolder, TempFolder, AppTempFolder, AppDataFolder, BrowserDataFolder, UserSettingsKey;
+  QString AppId;
+  QString ContentPassword;
+};
+THostGlobals& Globals();
+
+// Turns the next close request into an exit instead of hiding to the tray.
+extern bool CloseAllowed;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+public:
+  // `args` are the command-line arguments without the program path.
+  TfrmMain(std::unique_ptr<TProjectManager> projectManager, QStringList args, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // The set-up decided that the application ends (runtime missing).
+  bool TerminateRequested() const { return FTerminateRequested; }
+  // The window starts hidden (start minimized to the tray).
+  bool StartsHidden() const { return FStartHidden; }
+
+  TProjectItem& Current() { return FProjectManager->Current(); }
+  MemoryFileStore& MemoryFiles() { return FMemoryFiles; }
+  bridge::Dispatcher& Dispatcher() { return FDispatcher; }
+  const QStringList& CommandLine() const { return FArgs; }
+  QWebEngineView* Browser() const;
+  QWebEngineProfile* Profile() const { return FProfile; }
+  QMenu* BrowsePopup() const { return BrowsePopupMenu; }
+
+  // Runs a script in the main frame of the main browser; the result is ignored.
+  void RunScript(const QString& script);
+  // Raises the page's chrome.webview "message" event with the text.
+  void PostWebMessage(const QString& text);
+
+  void BringTheWindowUp();
+  // Opens the About window (hook for the About box).
+  void DisplayAbout();
+  // Opens the browser's developer tools when developer mode is on.
+  void ShowDevTools();
+  // Sets CloseAllowed and closes the window, ending the program.
+  void ExitApplication();
+
+  // True for the origins whose main frame may use the native API.
+  bool IsTrustedOrigin(const QUrl& url) const;
+  QStringList TrustedOrigins() const;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // --- construction (MainWindow.cpp)
+  void BuildDesign();
+  void LoadLanguageTables();
+  void FormCreate();
+  void BuildPresetTrayPopupMenu();
+  void BuildBrowsePopupMenu();
+  bool ApplyBuiltInStyle(const QString& name);
+  bool LoadStyleFile(const QString& path);
+  void ApplyShadowSettings();
+  void ApplyWindowFrame();
+  void CreateDragPanel();
+  void ApplyPerUserSettings();
+  void ApplyInitialPlacement(bool resizable);
+  void CreatePageMenus();
+  void ApplyMenuLanguage();
+  void LoadPackagedContent();
+  QString LanguageText(const QString& key) const;
+
+  // --- showing and the start animation (MainWindow.cpp)
+  void FormShow();
+  void StartStep();
+  bool SetUpBackgroundImage();
+  void FadeInTick();
+  void LayoutClient();
+  void SetWebPanelMargins(int margin);
+
+  // --- closing (MainWindow.cpp)
+  bool FormCloseQuery(bool fromCaption);
+  void FormClose();
+  void ReleaseBrowser();
+
+  // --- single instance (MainWindow.cpp)
+  qint32 InstanceMessageReceived(const InstanceMessage& message);
+  qint32 WMActivateInstance();
+
+  // --- browser (browser/MainBrowser.cpp)
+  bool CheckBrowserRuntime();
+  void StartBrowserEngine();
+  void Timer1Timer();
+  void CreateBrowser();
+  void InstallPageScripts();
+  void AfterCreated();
+  void NavigationStarting();
+  void NavigationCompleted(bool ok);
+  void DocumentTitleChanged(const QString& title);
+  void ContextMenuRequested(QContextMenuEvent* event);
+  void WebMessageReceived(const QString& origin, const QString& message);
+  void EngineFailed(const QString& errorText);
+  void ShowLinkInStatusBar(const QString& url);
+
+  // --- the host's own page commands (bridge/HostCommands.cpp)
+  void RegisterHostCommands();
+
+  // Settings manager handed over by the entry; owned from construction on.
+  std::unique_ptr<TProjectManager> FProjectManager;
+  QStringList FArgs;
+  MemoryFileStore FMemoryFiles;
+  std::map<std::string, std::string> FGlobalVariables;
+  bridge::Dispatcher FDispatcher;
+
+  // Design
+  QWidget* ClientArea = nullptr; // the client area the browser panel lives in
+  QWidget* WebPanel = nullptr;
+  QWidget* BrowserParent = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QSystemTrayIcon* TrayIcon1 = nullptr;
+  QTimer* Timer1 = nullptr;
+  QTimer* Timer2 = nullptr;
+  QTimer* startTimer = nullptr;
+  QMenu* BrowsePopupMenu = nullptr;
+  QMenu* PresetTrayPopupMenu = nullptr;
+  QLabel* StatusBubble = nullptr;
+  TDebugList* debugMessagesMem = nullptr;
+
+  // Items of the built-in menus that the settings show or hide.
+  QAction* About1 = nullptr;
+  QAction* Language1 = nullptr;
+  QAction* About2 = nullptr;
+  QAction* LanguageMenuItem = nullptr;
+  QAction* DeveloperConsole1 = nullptr;
+
+  // State
+  bool FBrowserExpanded = false;
+  bool FTerminateRequested = false;
+  bool FStartHidden = false;
+  bool FMouseInForm = false;
+  bool FShown = false;
+  bool FStartStepDone = false;
+  bool FResizable = true;
+  bool FStatusBarEnabled = false;
+  bool FUserAgentApplied = false;
+  bool FFirstNavigationCompleted = false;
+  bool FClosed = false;
+  int FWebPanelMargin = 0;
+  int FAppMargin = 30;
+  int FVFSRequestCount = 0;
+  Qt::WindowStates LastWindowState = Qt::WindowNoState;
+  QElapsedTimer FFadeClock;
+  QString FStartUrl;
+  TShadowBox* FShadow1 = nullptr;
+  QTimer* FMouseTimer = nullptr;
+  QWidget* DragPanel = nullptr;
+  QLabel* BackgroundImage = nullptr;
+  QMenu* FJSTrayMenu = nullptr;
+  std::map<int, QAction*> FMenuItems, FTrayMenuItems;
+  std::map<QString, int> FImageIndexMap;
+  QStringList FLoadedImages;
+  std::unique_ptr<TInstanceServer> FInstanceServer;
+
+  // Browser
+  QWebEngineProfile* FProfile = nullptr;
+  TAppSchemeHandler* FSchemeHandler = nullptr;
+  TFileUrlInterceptor* FInterceptor = nullptr;
+  TBrowserPage* FPage = nullptr;
+  TBrowserView* WVBrowser1 = nullptr;
+  QWebChannel* FChannel = nullptr;
+  TWebViewChannel* FChannelObject = nullptr;
+  QPointer<QWebEngineView> FDevTools;
+  bool FEngineInitialized = false;
+  QString FEngineError;
+  QElapsedTimer FEngineWait;
+};
+
+} // namespace brn::host

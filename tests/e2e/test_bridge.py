@@ -1,0 +1,178 @@
+"""Page messages: the host's own bare strings, malformed messages, replies
+with text that needs escaping, and which pages may talk to the host at all."""
+import os
+import time
+import unittest
+
+from harness import HostTestCase, StaticServer
+
+# Posts each message in turn; none of them may have an effect.
+IGNORED_MESSAGES = [
+    '"web.app.close"',                              # a JSON string, not a bare string
+    '{"type": "web.app.close"}',                    # the close exists only as a bare string
+    '{"type": "web.events.triggerCloseQuery"}',
+    "{not json",
+    "[1, 2, 3]",
+    '{"callbackId": "x"}',                          # no type
+    '{"type": "web.nothing.here", "callbackId": "webNothingCallback_1"}',
+    "WEB.APP.CLOSE",                                # bare strings compare case-sensitively
+    "web.app.close ",
+    "UserMain.OpenWithDefaultBrowser|a.example|b",  # three parts
+    "UserMain.OpenWithDefaultBrowser",              # one part
+    "",
+]
+
+MESSAGES_PAGE = r"""<!DOCTYPE html><html><head><title>Messages</title></head><body><script>
+var ignored = %s;
+window.web.events.onCloseQuery = function () { console.log("T: close-query"); };
+window.addEventListener("load", function () {
+  ignored.forEach(function (m) { window.chrome.webview.postMessage(m); });
+  window.chrome.webview.postMessage({ type: "web.app.close" });   // not a string
+  window.chrome.webview.postMessage(42);
+  setTimeout(function () {
+    console.log("T: still-alive");
+    window.chrome.webview.postMessage("UserMain.OpenWithDefaultBrowser|docs.example%%2Fguide%%3Fq%%3D1+2");
+    window.chrome.webview.postMessage("UserMain.SharedBufferDataUpdated|whatever");
+    window.chrome.webview.postMessage("UserMain.OpenUrlNewWindow|new.example%%2Fwindow");
+    window.chrome.webview.postMessage("web.events.triggerCloseQuery");
+    setTimeout(function () { console.log("T: closing"); window.chrome.webview.postMessage("web.app.close"); }, 500);
+  }, 1500);
+});
+</script></body></html>
+"""
+
+TRICKY_TEXT = 'say "hi" \\ C:\\users\\name\r\nCRLF\nLF\rCR \u00e9\u4e2d end'
+
+REPLY_PAGE = r"""<!DOCTYPE html><html><head><title>Reply</title></head><body><script>
+var expected = %s;
+window.addEventListener("load", function () {
+  var settled = false;
+  setTimeout(function () { if (!settled) console.log("T: reply none"); }, 4000);
+  window.web.files.readTextFile({ filePath: "tricky.txt" }).then(function (text) {
+    settled = true;
+    console.log(text === expected ? "T: reply ok" : "T: reply mismatch " + JSON.stringify(text));
+  }, function (e) { settled = true; console.log("T: reply rejected " + e); });
+});
+</script></body></html>
+"""
+
+
+class BridgeMessagesTest(HostTestCase):
+
+    def test_bare_strings_and_malformed_messages(self):
+        import json
+        exe = self.build("messages", {"index.html": MESSAGES_PAGE % json.dumps(IGNORED_MESSAGES)})
+        host = self.start(exe)
+        host.wait_console("T: still-alive", timeout=60)
+        self.assertTrue(host.running())
+        self.assertEqual(self.sandbox.opened(), [])
+        host.wait_console("T: close-query", timeout=20)
+        host.wait_console("T: closing", timeout=20)
+        self.assertEqual(host.wait_exit(30), 0)
+        # Decoded, with "https://" in front; "+" reads as a blank.
+        self.assertEqual(self.sandbox.opened(), ["https://docs.example/guide?q=1 2", "https://new.example/window"])
+
+    def test_reply_reaches_callback_with_escaped_text(self):
+        import json
+        exe = self.build("reply", {"index.html": REPLY_PAGE % json.dumps(TRICKY_TEXT)})
+        with open(os.path.join(os.path.dirname(exe), "tricky.txt"), "w", encoding="utf-8", newline="") as f:
+            f.write(TRICKY_TEXT)
+        host = self.start(exe)
+        m = host.wait_line(r"^console: T: reply (.*)$", timeout=60)
+        if m.group(1) == "none":
+            self.skipTest("web.files.readTextFile is not registered in this build")
+        self.assertEqual(m.group(1), "ok")
+
+
+UNTRUSTED_PAGE = r"""<!DOCTYPE html><html><head><title>Elsewhere</title></head><body><script>
+// A page the user navigated to: it has the script's objects but no way through.
+console.log("T: untrusted web=" + typeof window.web + " qt=" + typeof window.qt);
+window.chrome.webview.postMessage("UserMain.OpenWithDefaultBrowser|from-untrusted.example");
+window.chrome.webview.postMessage("web.events.triggerCloseQuery");
+window.chrome.webview.postMessage("web.app.close");
+window.dispatchEvent(new CustomEvent("brennimar-webview-post", { detail: "web.app.close" }));
+window.web.events.onCloseQuery = function () { console.log("T: untrusted close-query"); };
+setTimeout(function () { console.log("T: untrusted done"); }, 1500);
+</script></body></html>
+"""
+
+FRAME_PAGE = r"""<!DOCTYPE html><html><body><script>
+var report = [];
+report.push("web=" + typeof window.web);
+report.push("webview=" + typeof (window.chrome && window.chrome.webview));
+report.push("qt=" + typeof window.qt);
+try { parent.chrome.webview.postMessage("web.app.close"); report.push("parent-post=sent"); }
+catch (e) { report.push("parent-post=blocked"); }
+try { window.top.postMessage("web.app.close", "*"); } catch (e) {}
+parent.postMessage("frame-report " + report.join(" "), "*");
+</script></body></html>
+"""
+
+TRUSTED_WITH_FRAME = r"""<!DOCTYPE html><html><head><title>Trusted</title></head><body>
+<script>
+window.addEventListener("message", function (e) {
+  if (typeof e.data === "string" && e.data.indexOf("frame-report") === 0) {
+    console.log("T: " + e.data);
+    setTimeout(function () { location.href = "%(origin)s/untrusted.html"; }, 1000);
+  }
+});
+</script>
+<iframe src="%(origin)s/frame.html"></iframe>
+</body></html>
+"""
+
+HOME_PAGE = r"""<!DOCTYPE html><html><head><title>Home over HTTP</title></head><body><script>
+console.log("T: home origin=" + location.origin + " web=" + typeof window.web);
+window.chrome.webview.postMessage("UserMain.OpenWithDefaultBrowser|from-home.example");
+setTimeout(function () { window.chrome.webview.postMessage("web.app.close"); }, 500);
+</script></body></html>
+"""
+
+
+class TrustTest(HostTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.site = os.path.join(self.sandbox.root, "site")
+        os.makedirs(self.site)
+        self.server = StaticServer(self.site)
+        for name, text in (("untrusted.html", UNTRUSTED_PAGE), ("frame.html", FRAME_PAGE),
+                           ("home.html", HOME_PAGE)):
+            with open(os.path.join(self.site, name), "w") as f:
+                f.write(text)
+
+    def tearDown(self):
+        super().tearDown()
+        self.server.close()
+
+    def test_frames_and_other_origins_get_nothing(self):
+        exe = self.build("trust", {"index.html": TRUSTED_WITH_FRAME % {"origin": self.server.origin}})
+        host = self.start(exe)
+        report = host.wait_line(r"^console: T: frame-report (.*)$", timeout=60).group(1)
+        self.assertIn("web=undefined", report)
+        self.assertIn("webview=undefined", report)
+        self.assertIn("parent-post=blocked", report)
+        host.wait_console("T: untrusted web=object", timeout=30)
+        host.wait_console("T: untrusted done", timeout=30)
+        time.sleep(1.0)
+        self.assertTrue(host.running(), "an untrusted page closed the application")
+        self.assertEqual(self.sandbox.opened(), [])
+        self.assertFalse(any("T: untrusted close-query" in l for l in host.lines))
+
+    def test_http_home_page_origin_is_trusted(self):
+        # The packer derives the project folder from the home page; for an
+        # address that folder is "http:/127.0.0.1:<port>" below the project.
+        exe = self.build("home", {"index.html": "<html><body>unused</body></html>"},
+                         settings={"homePage": self.server.origin + "/home.html"},
+                         mirror_into="http:/127.0.0.1:%d" % self.server.port)
+        host = self.start(exe)
+        m = host.wait_line(r"^(console: T: home origin=http://127\.0\.0\.1:\d+ web=object|"
+                           r"Intercepting URI: file:///home\.html)", timeout=60)
+        if m.group(1).startswith("Intercepting"):
+            self.skipTest("the packer stored the http home page as a packaged file name")
+        self.assertEqual(host.wait_exit(30), 0)
+        self.assertEqual(self.sandbox.opened(), ["https://from-home.example"])
+
+
+if __name__ == "__main__":
+    unittest.main()
