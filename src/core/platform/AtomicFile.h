@@ -1,0 +1,46 @@
+#pragma once
+// Saving a file so that readers only ever see the old or the new content:
+// the bytes go to a temporary file beside the target, which is flushed and
+// then renamed over it. A failure leaves the old file as it was.
+#include <string>
+#include <string_view>
+
+namespace brn::platform {
+
+class AtomicFileWriter {
+public:
+  // Starts a new content for `path` (its folder must exist). A symbolic link
+  // at `path` is followed, so the link stays and its target gets the bytes.
+  // An existing file keeps its permission bits. Throws std::runtime_error
+  // with the system's text.
+  explicit AtomicFileWriter(const std::string& path);
+  // Drops the temporary file unless commit() succeeded.
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void write(std::string_view bytes);
+  // Permission bits for the new content (for example those of a copied file).
+  void setPermissions(unsigned mode);
+  // Flushes the bytes to disk and puts the file in place.
+  void commit();
+  // As commit(), but fails with "File exists" when a file is at the target
+  // by then; it is never replaced.
+  void commitWithoutReplacing();
+
+  // The file that commit() replaces (the link target for a symbolic link).
+  const std::string& target() const { return target_; }
+
+private:
+  void flushAndClose();
+
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Writes the whole content in one go.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace brn::platform
