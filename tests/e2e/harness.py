@@ -201,11 +201,10 @@ def set_setting(project, dotted, value):
     node[parts[-1]] = value
 
 
-def build_app(workdir, name, files, settings=None, host=None, mirror_into=None):
+def build_app(workdir, name, files, settings=None, host=None):
     """Writes `files` (name -> str or bytes) into a project folder, makes the
     project file with `brennimar-pack --init`, applies `settings` and packs it.
-    `mirror_into` copies the files into a sub-folder as well, for packers that
-    look for them below the home page's folder. Returns the packaged executable."""
+    Returns the packaged executable."""
     src = os.path.join(workdir, name + "-src")
     out = os.path.join(workdir, name + "-out")
     os.makedirs(src)
@@ -225,12 +224,6 @@ def build_app(workdir, name, files, settings=None, host=None, mirror_into=None):
         set_setting(data["project"], key, value)
     with open(project_file, "w", encoding="utf-8") as f:
         json.dump(data, f, indent=4)
-    if mirror_into:
-        for rel, content in files.items():
-            path = os.path.join(src, mirror_into, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(content.encode() if isinstance(content, str) else content)
     exe = os.path.join(out, name)
     r = subprocess.run([PACK, project_file, "-o", exe, "--host", host or HOST],
                        capture_output=True, text=True, timeout=120)
@@ -356,8 +349,8 @@ class HostTestCase(unittest.TestCase):
             h.stop()
         self.sandbox.cleanup()
 
-    def build(self, name, files, settings=None, host=None, mirror_into=None):
-        return build_app(self.workdir, name, files, settings, host, mirror_into)
+    def build(self, name, files, settings=None, host=None):
+        return build_app(self.workdir, name, files, settings, host)
 
     def start(self, exe, args=(), debug=True, debug_rules=False, extra_env=None):
         h = HostProcess(exe, self.sandbox.env(self.display, debug_rules, extra_env), args, debug)

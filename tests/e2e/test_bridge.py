@@ -79,8 +79,6 @@ class BridgeMessagesTest(HostTestCase):
             f.write(TRICKY_TEXT)
         host = self.start(exe)
         m = host.wait_line(r"^console: T: reply (.*)$", timeout=60)
-        if m.group(1) == "none":
-            self.skipTest("web.files.readTextFile is not registered in this build")
         self.assertEqual(m.group(1), "ok")
 
 
@@ -160,16 +158,10 @@ class TrustTest(HostTestCase):
         self.assertFalse(any("T: untrusted close-query" in l for l in host.lines))
 
     def test_http_home_page_origin_is_trusted(self):
-        # The packer derives the project folder from the home page; for an
-        # address that folder is "http:/127.0.0.1:<port>" below the project.
         exe = self.build("home", {"index.html": "<html><body>unused</body></html>"},
-                         settings={"homePage": self.server.origin + "/home.html"},
-                         mirror_into="http:/127.0.0.1:%d" % self.server.port)
+                         settings={"homePage": self.server.origin + "/home.html"})
         host = self.start(exe)
-        m = host.wait_line(r"^(console: T: home origin=http://127\.0\.0\.1:\d+ web=object|"
-                           r"Intercepting URI: file:///home\.html)", timeout=60)
-        if m.group(1).startswith("Intercepting"):
-            self.skipTest("the packer stored the http home page as a packaged file name")
+        host.wait_line(r"^console: T: home origin=http://127\.0\.0\.1:\d+ web=object", timeout=60)
         self.assertEqual(host.wait_exit(30), 0)
         self.assertEqual(self.sandbox.opened(), ["https://from-home.example"])
 

@@ -509,3 +509,18 @@ TEST(SettingsProjectFile, DerivedOutputPaths) {
   EXPECT_EQ(item.GetSourceZipFile(), dir.file("proj/web/demo.zip"));
   EXPECT_EQ(item.GetOutputExeFile(), dir.file("proj/demo.exe"));
 }
+
+TEST(ProjectManagerFiles, WebHomePageIsNeverTakenForAFile) {
+  TempDir dir;
+  const std::string project = dir.file("site/app.web");
+  Json root = Json::object();
+  root["fileVersion"] = "3.0";
+  root["project"] = {{"appTitle", "Web"}, {"guid", "{G}"}, {"homePage", "HTTPS://example.test/start.html"}};
+  writeFile(project, root.dump(4));
+
+  TProjectManager manager;
+  ASSERT_TRUE(manager.LoadConsolidatedProject(project));
+  EXPECT_EQ(manager.Current().HomePage, "HTTPS://example.test/start.html");
+  EXPECT_EQ(manager.Current().GetProjectRoot(), dir.file("site"));
+  EXPECT_EQ(manager.ProjectToJSON(manager.Current())["project"]["homePage"], "HTTPS://example.test/start.html");
+}

@@ -134,8 +134,15 @@ const std::vector<TProjectItem::Property>& TProjectItem::Properties() {
   return props;
 }
 
+bool IsWebAddress(std::string_view text) {
+  return text::istartsWith(text, "http://") || text::istartsWith(text, "https://") ||
+         text::istartsWith(text, "ftp://");
+}
+
 std::string TProjectItem::GetProjectRoot() const {
   if (HomePage.empty()) return {};
+  // A web home page has no folder: the project's files sit beside the project file.
+  if (IsWebAddress(HomePage)) return ProjectFilePath.empty() ? std::string() : TPathUtils::ExtractFileDir(ProjectFilePath);
   const std::string homeDir = TPathUtils::ToFileSystemPath(TPathUtils::ExtractFileDir(HomePage));
   std::string root;
   if (TPathUtils::IsRootedPath(HomePage)) {

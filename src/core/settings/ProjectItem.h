@@ -65,6 +65,10 @@ public:
   static const std::vector<Property>& Properties();
 };
 
+// True for a home page that is a web address ("http://", "https://" or
+// "ftp://", ignoring case): it is navigated to as it is, never taken as a file.
+bool IsWebAddress(std::string_view text);
+
 // Read rules. All tests are on the whole text.
 namespace readrule {
 // On when the text equals "true" ignoring case; anything else is off.

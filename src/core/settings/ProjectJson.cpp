@@ -81,7 +81,7 @@ bool TProjectManager::JSONToProject(const Json& JSONObj, TProjectItem& Project) 
 
     // The packaging side keeps the home page as a full path while working.
     std::string& home = Project.HomePage;
-    if (!FCurrentProjectPath.empty() && !home.empty() && !TPathUtils::IsRootedPath(home)) {
+    if (!FCurrentProjectPath.empty() && !home.empty() && !TPathUtils::IsRootedPath(home) && !IsWebAddress(home)) {
       const std::string folder = TPathUtils::ExtractFileDir(TPathUtils::ExpandPath(FCurrentProjectPath));
       home = TPathUtils::ExpandPath(folder + "/" + TPathUtils::ToFileSystemPath(home));
     }

@@ -1,5 +1,7 @@
 #include "window/WindowRules.h"
 
+#include "settings/ProjectItem.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,11 +9,7 @@
 
 namespace brn::host {
 
-bool IsUrl(const QString& text) {
-  const QString l = text.toLower();
-  return l.startsWith(QLatin1String("http://")) || l.startsWith(QLatin1String("https://")) ||
-         l.startsWith(QLatin1String("ftp://"));
-}
+bool IsUrl(const QString& text) { return IsWebAddress(text.toStdString()); }
 
 QString StartUrlFor(const QStringList& args, const QString& homePage) {
   if (args.size() >= 3 && (args[0] == QLatin1String("--STYLE-FILE") || args[0] == QLatin1String("--STYLE")) &&
