@@ -1,0 +1,52 @@
+// Wires the shell, system, clipboard, download and dialog commands into the
+// main window's dispatcher, with the desktop services they work through.
+#include "bridge/ServiceRegistry.h"
+#include "bridge/commands/ClipboardCommands.h"
+#include "bridge/commands/DialogCommands.h"
+#include "bridge/commands/DownloadCommands.h"
+#include "bridge/commands/ShellCommands.h"
+#include "bridge/commands/SystemCommands.h"
+#include "platform/CurlHttpClient.h"
+#include "services/ClipboardServiceQt.h"
+#include "services/DesktopShellQt.h"
+#include "services/DialogServiceQt.h"
+#include "services/NotificationServiceQt.h"
+#include "window/MainWindow.h"
+
+#include <QObject>
+
+namespace brn::host {
+
+namespace {
+
+// The services behind the commands, owned by the main window so they live
+// as long as the dispatcher that holds the handlers.
+class TPage2Services : public QObject {
+public:
+  explicit TPage2Services(TfrmMain& w) : QObject(&w), Dialogs(&w) {}
+  TClipboardService Clipboard;
+  TDialogService Dialogs;
+  TDesktopShell Desktop;
+  platform::CurlHttpClient Http;
+};
+
+ServiceRegistrar page2([](TfrmMain& w) {
+  bridge::CommandEnv env;
+  TfrmMain* window = &w;
+  env.runScript = [window](const std::string& script) { window->RunScript(QString::fromStdString(script)); };
+  env.appFolder = Globals().AppFolder.toStdString();
+  env.store = &w.MemoryFiles();
+
+  auto* services = new TPage2Services(w);
+  auto* notifications = new TNotificationService(w);
+  bridge::Dispatcher& d = w.Dispatcher();
+  bridge::registerShellCommands(d, env, services->Desktop);
+  bridge::registerSystemCommands(d, env, *notifications, w.Current().AppTitle);
+  bridge::registerClipboardCommands(d, env, services->Clipboard);
+  bridge::registerDownloadCommands(d, env, services->Http, services->Dialogs);
+  bridge::registerDialogCommands(d, env, services->Dialogs);
+});
+
+} // namespace
+
+} // namespace brn::host

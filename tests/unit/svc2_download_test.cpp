@@ -1,0 +1,367 @@
+// Network downloads against a local HTTP server: success, HTTP failures,
+// time-outs and broken connections, with no partial file left behind and
+// an existing file kept intact; the batch rules; and the page replies.
+#include "bridge/Replies.h"
+#include "bridge/ScriptEscape.h"
+#include "bridge/commands/DownloadCommands.h"
+#include "bridge/commands/FetchReply.h"
+#include "common/Text.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/DownloadJobs.h"
+#include "platform/PendingFile.h"
+#include "svc2_http_server.h"
+#include "svc2_page.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+
+namespace brn::platform {
+namespace {
+
+using test::HttpTestServer;
+using test::Route;
+using test::TempDir;
+
+// Every file in the folder, so a stray temporary file shows.
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) names.push_back(std::filesystem::relative(e.path(), dir).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    server.route("/data.bin", Route{200, "OK", "application/x-test", std::string("\0\1binary\xFF", 10)});
+    server.route("/empty", Route{200, "OK", "text/plain", ""});
+    server.route("/gone", Route{410, "Gone Away", "text/html", "<p>gone</p>"});
+    server.route("/slow", Route{200, "OK", "text/plain", "late", 1500});
+    server.route("/broken", Route{200, "OK", "text/plain", std::string(100000, 'z'), 0, 5000});
+    server.route("/moved", Route{302, "Found", "", "", 0, 0, "/data.bin"});
+  }
+  HttpTestServer server;
+  CurlHttpClient http;
+  TempDir dir;
+};
+
+TEST_F(DownloadTest, SuccessWritesTheFileAndItsFolders) {
+  const std::string target = dir.file("a/b/c.bin");
+  const auto o = downloadToFile(http, server.url("/data.bin"), target, false, 5000);
+  ASSERT_TRUE(o.success) << o.error;
+  EXPECT_EQ(o.size, 10u);
+  EXPECT_EQ(o.contentType, "application/x-test");
+  EXPECT_EQ(test::readFile(target), std::string("\0\1binary\xFF", 10));
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"a/b/c.bin"});
+  // Redirects are followed.
+  const auto r = downloadToFile(http, server.url("/moved"), dir.file("r.bin"), false, 5000);
+  ASSERT_TRUE(r.success) << r.error;
+  EXPECT_EQ(r.size, 10u);
+}
+
+TEST_F(DownloadTest, FailuresLeaveNoFileBehind) {
+  struct Case {
+    std::string path;
+    std::string error; // prefix of the expected text
+  };
+  const Case cases[] = {
+      {"/gone", "HTTP 410: Gone Away"},
+      {"/nothing-here", "HTTP 404: Not Found"},
+      {"/slow", "Operation timed out"},
+      {"/broken", "transfer closed"},
+  };
+  for (const auto& c : cases) {
+    const auto o = downloadToFile(http, server.url(c.path), dir.file("out.bin"), false, 300);
+    EXPECT_FALSE(o.success) << c.path;
+    EXPECT_EQ(o.error.rfind(c.error, 0), 0u) << c.path << ": " << o.error;
+    EXPECT_TRUE(filesIn(dir.path()).empty()) << c.path;
+  }
+  const auto refused = downloadToFile(http, "http://127.0.0.1:1/x", dir.file("out.bin"), false, 2000);
+  EXPECT_FALSE(refused.success);
+  EXPECT_NE(refused.error.find("127.0.0.1"), std::string::npos) << refused.error;
+  const auto scheme = downloadToFile(http, "file:///etc/hostname", dir.file("out.bin"), false, 2000);
+  EXPECT_FALSE(scheme.success) << "only http and https are fetched";
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST_F(DownloadTest, ExistingFileRules) {
+  const std::string target = dir.file("keep.txt");
+  test::writeFile(target, "old");
+  // overwrite false: refused before any request.
+  const int before = server.requests();
+  const auto refused = downloadToFile(http, server.url("/data.bin"), target, false, 5000);
+  EXPECT_EQ(refused.error, "File already exists");
+  EXPECT_EQ(server.requests(), before);
+  // overwrite true and a failure: the old contents stay.
+  const auto failed = downloadToFile(http, server.url("/gone"), target, true, 5000);
+  EXPECT_FALSE(failed.success);
+  EXPECT_EQ(test::readFile(target), "old");
+  // overwrite true and success: replaced.
+  ASSERT_TRUE(downloadToFile(http, server.url("/data.bin"), target, true, 5000).success);
+  EXPECT_EQ(test::readFile(target).size(), 10u);
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(DownloadTest, FetchToMemory) {
+  auto o = fetchToMemory(http, server.url("/data.bin"), 5000);
+  ASSERT_TRUE(o.success);
+  EXPECT_EQ(o.body, std::string("\0\1binary\xFF", 10));
+  o = fetchToMemory(http, server.url("/empty"), 5000);
+  EXPECT_TRUE(o.success);
+  EXPECT_EQ(o.body, "");
+  o = fetchToMemory(http, server.url("/gone"), 5000);
+  EXPECT_EQ(o.error, "HTTP 410: Gone Away");
+  EXPECT_EQ(o.body, "");
+  o = fetchToMemory(http, std::string("http://127.0.0.1/\0evil", 22), 5000);
+  EXPECT_FALSE(o.success) << "a NUL inside the address is refused";
+}
+
+TEST(PendingFileTest, AbandonedWriteRemovesItsTemporaryFile) {
+  TempDir dir;
+  {
+    PendingFile f(dir.file("x.txt"));
+    f.write("partial");
+    EXPECT_TRUE(std::filesystem::exists(f.tempPath()));
+  }
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+  // Refusing to replace keeps the target and removes the temporary file.
+  test::writeFile(dir.file("x.txt"), "old");
+  {
+    PendingFile f(dir.file("x.txt"));
+    f.write("new");
+    EXPECT_THROW(f.commit(false), TargetExistsError);
+  }
+  EXPECT_EQ(test::readFile(dir.file("x.txt")), "old");
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"x.txt"});
+}
+
+// ---------------------------------------------------------------- batch rules
+
+// Answers from a list; records every requested address.
+struct FakeHttp : HttpClient {
+  std::map<std::string, std::pair<long, std::string>> answers; // url → (status, body)
+  std::vector<std::string> requested;
+  HttpResponse get(const std::string& url, int, const BodySink& sink) override {
+    requested.push_back(url);
+    auto it = answers.find(url);
+    if (it == answers.end()) throw HttpError("Could not resolve host: " + url);
+    sink(it->second.second);
+    return HttpResponse{it->second.first, standardReasonPhrase(it->second.first), "text/plain"};
+  }
+};
+
+using Json = nlohmann::ordered_json;
+
+TEST(DownloadBatch, ItemsInOrderWithProgressAndStopOnError) {
+  TempDir dir;
+  FakeHttp http;
+  http.answers = {{"u1", {200, "one"}}, {"u2", {404, ""}}, {"u3", {200, "three"}}};
+  const Json items = Json::array({{{"url", "u1"}, {"filePath", dir.file("1.txt")}},
+                                  {{"url", "u2"}, {"filePath", dir.file("2.txt")}},
+                                  {{"url", "u3"}, {"filePath", dir.file("3.txt")}}});
+  std::vector<std::string> progress;
+  auto record = [&](int done, int total, const std::string& name, bool ok) {
+    progress.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + name + (ok ? " ok" : " failed"));
+  };
+
+  BatchOptions stop;
+  stop.stopOnError = true;
+  Json results = downloadBatch(http, items, stop, record);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].dump(),
+            Json({{"success", true}, {"filePath", dir.file("1.txt")}, {"size", 3}, {"contentType", "text/plain"}}).dump());
+  EXPECT_EQ(results[1].dump(),
+            Json({{"success", false}, {"filePath", dir.file("2.txt")}, {"error", "HTTP 404: Not Found"}}).dump());
+  EXPECT_EQ(progress, std::vector<std::string>{"1/3 1.txt ok"});
+
+  progress.clear();
+  results = downloadBatch(http, items, BatchOptions{true, 1000, false}, record);
+  EXPECT_EQ(results.size(), 3u);
+  EXPECT_EQ(progress, (std::vector<std::string>{"1/3 1.txt ok", "2/3 2.txt failed", "3/3 3.txt ok"}));
+}
+
+TEST(DownloadBatch, MissingMembersFailWithoutProgressAndAreNotCounted) {
+  TempDir dir;
+  FakeHttp http;
+  http.answers = {{"u1", {200, "one"}}};
+  const Json items = Json::array({{{"url", "u1"}}, {{"url", "u1"}, {"filePath", dir.file("a.txt")}},
+                                  {{"filePath", dir.file("b.txt")}, {"url", nullptr}}});
+  std::vector<std::string> progress;
+  BatchOptions stop;
+  stop.stopOnError = true; // does not apply to missing members
+  const Json results = downloadBatch(http, items, stop, [&](int d, int t, const std::string& n, bool) {
+    progress.push_back(std::to_string(d) + "/" + std::to_string(t) + " " + n);
+  });
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].dump(), R"({"success":false,"filePath":"","error":"Missing url or filePath"})");
+  EXPECT_EQ(results[2]["error"], "Missing url or filePath");
+  EXPECT_EQ(progress, std::vector<std::string>{"1/3 a.txt"});
+}
+
+TEST(DownloadBatch, MalformedListFetchesNothing) {
+  FakeHttp http;
+  http.answers = {{"u1", {200, "one"}}};
+  TempDir dir;
+  const Json items = Json::array({{{"url", "u1"}, {"filePath", dir.file("a.txt")}}, "not an object"});
+  EXPECT_THROW(downloadBatch(http, items, {}, {}), std::invalid_argument);
+  EXPECT_THROW(downloadBatch(http, Json::object(), {}, {}), std::invalid_argument);
+  EXPECT_TRUE(http.requested.empty());
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+} // namespace
+} // namespace brn::platform
+
+// ---------------------------------------------------------------- page replies
+
+namespace brn::bridge {
+namespace {
+
+using test::HttpTestServer;
+using test::Route;
+using test::TempDir;
+
+struct NoDialogs : platform::DialogService {
+  std::deque<std::optional<std::string>> answers;
+  std::vector<std::string> log;
+  std::optional<std::string> next() {
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<std::string> openFile(const platform::FileDialogRequest&) override { return {}; }
+  std::vector<std::string> openFiles(const platform::FileDialogRequest&) override { return {}; }
+  std::optional<std::string> saveFile(const platform::FileDialogRequest&, bool) override { return {}; }
+  std::optional<std::string> selectFolder(const std::string& t) override {
+    log.push_back("folder " + t);
+    return next();
+  }
+  bool askYesNo(const std::string& q) override {
+    log.push_back("ask " + q);
+    auto a = next();
+    return a && *a == "yes";
+  }
+};
+
+class DownloadCommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    server.route("/a.txt", Route{200, "OK", "text/plain; charset=utf-8", "hello"});
+    server.route("/gone", Route{404, "Not Found", "text/plain", "x"});
+    registerDownloadCommands(page.dispatcher, page.env, http, dialogs);
+  }
+  HttpTestServer server;
+  platform::CurlHttpClient http;
+  NoDialogs dialogs;
+  test::PageSide page;
+  TempDir dir;
+};
+
+TEST_F(DownloadCommandsTest, DownloadFromUrlReplies) {
+  const std::string target = dir.file("it's \"here\".txt");
+  EXPECT_EQ(page.one({{"type", "web.files.downloadFromUrl"}, {"callbackId", "cb"}, {"url", server.url("/a.txt")},
+                      {"filePath", target}}),
+            "window.cb({success: true, filePath: \"" + bridge::EscapeForScript(target) +
+                "\", size: 5, contentType: \"text/plain; charset=utf-8\"});");
+  EXPECT_EQ(page.one({{"type", "web.files.downloadFromUrl"}, {"callbackId", "cb"}, {"url", server.url("/a.txt")},
+                      {"filePath", target}}),
+            R"(window.cb({success: false, error: "File already exists"});)");
+  EXPECT_EQ(page.one({{"type", "web.files.downloadFromUrl"}, {"callbackId", "cb"}, {"url", server.url("/gone")},
+                      {"filePath", dir.file("g.txt")}}),
+            R"(window.cb({success: false, error: "HTTP 404: Not Found"});)");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("g.txt")));
+  EXPECT_EQ(page.one({{"type", "web.files.downloadFromUrl"}, {"callbackId", "cb"}, {"url", ""}, {"filePath", "x"}}),
+            R"(window.cb({success: false, error: "Missing required parameters"});)");
+  EXPECT_EQ(page.one({{"type", "web.files.downloadFromUrl"}, {"callbackId", "cb"}, {"url", "u"}, {"filePath", "x"},
+                      {"timeout", "soon"}}),
+            R"(window.cb({success: false, error: "Member timeout is not an integer"});)");
+}
+
+TEST_F(DownloadCommandsTest, FetchToBase64Replies) {
+  EXPECT_EQ(page.one({{"type", "web.files.fetchToBase64"}, {"callbackId", "cb"}, {"url", server.url("/a.txt")}}),
+            R"(if (window.cb) {   window.cb("aGVsbG8=", null); })");
+  server.route("/empty", Route{200, "OK", "text/plain", ""});
+  EXPECT_EQ(page.one({{"type", "web.files.fetchToBase64"}, {"callbackId", "cb"}, {"url", server.url("/empty")}}),
+            R"(if (window.cb) {   window.cb("", null); })");
+  EXPECT_EQ(page.one({{"type", "web.files.fetchToBase64"}, {"callbackId", "cb"}, {"url", server.url("/gone")}}),
+            R"(if (window.cb) {   window.cb(null, "HTTP 404: Not Found"); })");
+  EXPECT_EQ(page.one({{"type", "web.files.fetchToBase64"}, {"callbackId", "cb"}}),
+            R"(window.cb(null, "Missing required parameters");)");
+}
+
+TEST(FetchReply, SameTextAsTheGeneralReplyHelpers) {
+  for (std::size_t n : {0u, 1u, 2u, 3u, 4u, 57u, 3u * 1024 * 1024 + 1}) {
+    std::string body(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) body[i] = static_cast<char>(i * 37 + 11);
+    EXPECT_EQ(fetchSuccessScript("webFilesFetchToBase64Callback_1_x", body),
+              reply::guardedCall("webFilesFetchToBase64Callback_1_x", reply::base64(text::base64Encode(body))))
+        << n;
+  }
+}
+
+TEST_F(DownloadCommandsTest, BatchRepliesAndProgressCalls) {
+  const std::string a = dir.file("x/a.txt");
+  const nlohmann::ordered_json msg = {
+      {"type", "web.files.downloadBatch"},
+      {"callbackId", "cb"},
+      {"progressCallbackId", "cb_progress"},
+      {"parallel", 10},
+      {"downloads", {{{"url", server.url("/a.txt")}, {"filePath", a}}, {{"url", server.url("/a.txt")}}}}};
+  const auto scripts = page.send(msg);
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(scripts[0], R"(if (window.cb_progress) window.cb_progress(1, 2, {filename: "a.txt", success: true});)");
+  EXPECT_EQ(scripts[1], "window.cb([{\"success\":true,\"filePath\":" + nlohmann::json(a).dump() +
+                            ",\"size\":5,\"contentType\":\"text/plain; charset=utf-8\"},{\"success\":false,"
+                            "\"filePath\":\"\",\"error\":\"Missing url or filePath\"}]);");
+
+  EXPECT_EQ(page.one({{"type", "web.files.downloadBatch"}, {"callbackId", "cb"}}), "window.cb([]);");
+  EXPECT_TRUE(page.send({{"type", "web.files.downloadBatch"}, {"downloads", nlohmann::json::array()}}).empty());
+  EXPECT_EQ(page.one({{"type", "web.files.downloadBatch"}, {"callbackId", "cb"}, {"downloads", {1, 2}}}),
+            R"(window.cb([{success: false, error: "Download item 1 is not an object"}]);)");
+}
+
+TEST_F(DownloadCommandsTest, SaveBase64DataFromThePage) {
+  const auto save = [&](nlohmann::ordered_json extra) {
+    nlohmann::ordered_json m = {{"type", "web.files.download"}, {"callbackId", "cb"}};
+    for (auto& [k, v] : extra.items()) m[k] = v;
+    return page.one(m);
+  };
+  const std::string folder = dir.file("out");
+  // No filename: download.bin; the folder is created.
+  EXPECT_EQ(save({{"data", "aGk="}, {"path", folder}}),
+            "window.cb({success: true, path: \"" + folder + "/download.bin\"});");
+  EXPECT_EQ(test::readFile(folder + "/download.bin"), "hi");
+  // Existing file: asked; No cancels, Yes replaces.
+  dialogs.answers = {"no", "yes"};
+  EXPECT_EQ(save({{"data", "eA=="}, {"path", folder}}),
+            R"(window.cb({success: false, error: "Download cancelled - file exists"});)");
+  EXPECT_EQ(save({{"data", "eA=="}, {"path", folder}}),
+            "window.cb({success: true, path: \"" + folder + "/download.bin\"});");
+  EXPECT_EQ(test::readFile(folder + "/download.bin"), "x");
+  // overwrite true replaces without asking.
+  dialogs.log.clear();
+  EXPECT_EQ(save({{"data", "eXk="}, {"path", folder + "/"}, {"overwrite", true}}),
+            "window.cb({success: true, path: \"" + folder + "/download.bin\"});");
+  EXPECT_TRUE(dialogs.log.empty());
+  // No path: the folder picker; cancelling it.
+  dialogs.answers = {std::nullopt};
+  EXPECT_EQ(save({{"data", "eA=="}, {"filename", "f.bin"}}),
+            R"(window.cb({success: false, error: "Download cancelled by user"});)");
+  EXPECT_EQ(dialogs.log.back(), "folder Select Download Folder");
+  dialogs.answers = {folder};
+  EXPECT_EQ(save({{"data", "eA=="}, {"filename", "f.bin"}}),
+            "window.cb({success: true, path: \"" + folder + "/f.bin\"});");
+
+  EXPECT_EQ(save({{"data", "!!"}, {"path", folder}}).rfind(R"(window.cb({success: false, error: "Invalid base64 data: )", 0),
+            0u);
+  EXPECT_EQ(save({{"data", "eA=="}, {"filename", ""}, {"path", folder}}),
+            R"(window.cb({success: false, error: "Missing required parameters"});)");
+  EXPECT_TRUE(page.send({{"type", "web.files.download"}, {"data", "eA=="}}).empty());
+}
+
+} // namespace
+} // namespace brn::bridge

@@ -1,0 +1,180 @@
+// The shell handlers through the dispatcher: "web.shell.command" replies,
+// how "web.shell.execute" decides between program, handler and failure,
+// and "web.shell.showInExplorer".
+#include "bridge/commands/ShellCommands.h"
+#include "platform/ShellArguments.h"
+#include "platform/ShellOpen.h"
+#include "platform/ShellResultCodes.h"
+#include "svc2_page.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace brn::bridge {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ShellOpenPlan;
+using test::TempDir;
+
+struct FakeShell : platform::DesktopShell {
+  std::vector<std::string> calls;
+  int result = platform::kShellOk;
+  int openWithHandler(const std::string& target) override {
+    calls.push_back("handler " + target);
+    return result;
+  }
+  int startProgram(const std::string& program, const std::vector<std::string>& args) override {
+    std::string c = "program " + program;
+    for (const auto& a : args) c += " [" + a + "]";
+    calls.push_back(c);
+    return result;
+  }
+  int showInFileManager(const std::string& path, bool isFolder) override {
+    calls.push_back((isFolder ? "folder " : "select ") + path);
+    return result;
+  }
+};
+
+class ShellCommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    platform::CommandRunnerOptions o;
+    o.timeLimit = 500ms;
+    registerShellCommands(page.dispatcher, page.env, shell, o);
+  }
+  test::PageSide page;
+  FakeShell shell;
+};
+
+TEST_F(ShellCommandsTest, CommandRepliesItsOutputEscaped) {
+  EXPECT_EQ(page.one({{"type", "web.shell.command"}, {"callbackId", "cb"}, {"command", "printf 'a\\\\b \"q\"\\r\\n'"}}),
+            R"(window.cb("a\\b \"q\"\r\n", null);)");
+  // Without callbackId the fixed name answers.
+  EXPECT_EQ(page.one({{"type", "web.shell.command"}, {"command", "exit 3"}}),
+            R"(window.webShellCommandCallback("Command executed successfully but produced no output. Exit code: 3", null);)");
+}
+
+TEST_F(ShellCommandsTest, CommandFailures) {
+  EXPECT_EQ(page.one({{"type", "web.shell.command"}, {"callbackId", "cb"}}),
+            R"(window.cb(null, "Missing command parameter");)");
+  EXPECT_EQ(page.one({{"type", "web.shell.command"}, {"callbackId", "cb"}, {"command", "true"}, {"workingDir", "/nope"}}),
+            R"(window.cb(null, "Failed to execute command: No such file or directory");)");
+  EXPECT_EQ(page.one({{"type", "web.shell.command"}, {"callbackId", "cb"}, {"command", "sleep 20"}}),
+            R"(window.cb("\r\n[Command timed out after 0 seconds]", null);)");
+}
+
+TEST_F(ShellCommandsTest, ShowWindowOnlyForTheTextTrue) {
+  // "yes" is not true: the command runs hidden and its output comes back.
+  for (const char* value : {"yes", "TRUE", "1"})
+    EXPECT_EQ(page.one({{"type", "web.shell.command"}, {"callbackId", "cb"}, {"command", "echo hidden"}, {"showWindow", value}}),
+              R"(window.cb("hidden\n", null);)")
+        << value;
+}
+
+TEST_F(ShellCommandsTest, ExecuteRepliesAndErrorTexts) {
+  EXPECT_EQ(page.one({{"type", "web.shell.execute"}, {"callbackId", "cb"}, {"filePath", ""}}),
+            R"(window.cb(false, "File path is required");)");
+  EXPECT_EQ(page.one({{"type", "web.shell.execute"}, {"callbackId", "cb"}, {"filePath", "https://example.org/?a=1"}}),
+            "window.cb(true);");
+  EXPECT_EQ(shell.calls, std::vector<std::string>{"handler https://example.org/?a=1"});
+  shell.result = 31;
+  EXPECT_EQ(page.one({{"type", "web.shell.execute"}, {"callbackId", "cb"}, {"filePath", "mailto:a@b.c"}}),
+            R"(window.cb(false, "There is no application associated with the given file name extension");)");
+  EXPECT_EQ(page.one({{"type", "web.shell.execute"}, {"callbackId", "cb"}, {"filePath", "/no/such/dir/x.txt"}}),
+            R"(window.cb(false, "The specified path was not found");)");
+  EXPECT_TRUE(page.send({{"type", "web.shell.execute"}, {"filePath", "/x"}}).empty()) << "no callback, no reply";
+}
+
+TEST(ShellOpenPlan, DecidesBetweenProgramHandlerAndFailure) {
+  TempDir dir;
+  const auto path = [&](const char* rel) { return dir.file(rel); };
+  test::writeFile(path("doc.txt"), "text");
+  test::writeFile(path("flagged.pdf"), "%PDF-1.4");
+  test::writeFile(path("tool.sh"), "#!/bin/sh\necho\n");
+  test::writeFile(path("bin/mytool"), "#!/bin/sh\n");
+  for (const char* f : {"flagged.pdf", "tool.sh", "bin/mytool"})
+    std::filesystem::permissions(path(f), std::filesystem::perms::owner_all);
+
+  struct Case {
+    std::string filePath, arguments;
+    ShellOpenPlan::Kind kind;
+    std::string target;
+    std::vector<std::string> args;
+    int result;
+  };
+  using K = ShellOpenPlan::Kind;
+  const Case cases[] = {
+      {"https://example.org", "--x", K::Handler, "https://example.org", {}, 0},
+      {path("doc.txt"), "ignored", K::Handler, path("doc.txt"), {}, 0},
+      {dir.path().string(), "", K::Handler, dir.path().string(), {}, 0},
+      // Execute bit without being a program: a document for its handler.
+      {path("flagged.pdf"), "", K::Handler, path("flagged.pdf"), {}, 0},
+      {path("tool.sh"), "a \"b c\" 'd\"e' $HOME", K::Program, path("tool.sh"), {"a", "b c", "d\"e", "$HOME"}, 0},
+      {"/bin/sh", "-c true", K::Program, "/bin/sh", {"-c", "true"}, 0},
+      {"mytool", "", K::Program, path("bin") + "/mytool", {}, 0},
+      {"no-such-tool-xyz", "", K::Failed, "", {}, 2},
+      {path("missing.txt"), "", K::Failed, "", {}, 2},
+      {path("nodir/missing.txt"), "", K::Failed, "", {}, 3},
+      {path("doc.txt") + "/inside", "", K::Failed, "", {}, 3},
+  };
+  for (const auto& c : cases) {
+    const ShellOpenPlan plan = platform::planShellOpen(c.filePath, c.arguments, path("bin"));
+    EXPECT_EQ(plan.kind, c.kind) << c.filePath;
+    if (c.kind == K::Failed) {
+      EXPECT_EQ(plan.result, c.result) << c.filePath;
+    } else {
+      EXPECT_EQ(plan.target, c.target) << c.filePath;
+      EXPECT_EQ(plan.args, c.args) << c.filePath;
+    }
+  }
+}
+
+TEST(ShellArguments, SplitsLikeAShellWithoutExpanding) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(platform::splitArguments(""), V{});
+  EXPECT_EQ(platform::splitArguments("  a   b\t"), (V{"a", "b"}));
+  EXPECT_EQ(platform::splitArguments(R"("" '' x)"), (V{"", "", "x"}));
+  EXPECT_EQ(platform::splitArguments(R"(a\ b "c\"d\\e" 'f\g' $(rm) *)"), (V{"a b", "c\"d\\e", "f\\g", "$(rm)", "*"}));
+  EXPECT_EQ(platform::splitArguments(R"(x"y z"w)"), (V{"xy zw"}));
+  EXPECT_EQ(platform::splitArguments("'open"), (V{"open"}));
+}
+
+TEST_F(ShellCommandsTest, ShowInExplorerSelectsFilesAndOpensFolders) {
+  TempDir dir;
+  test::writeFile(dir.file("a.txt"), "x");
+  EXPECT_EQ(page.one({{"type", "web.shell.showInExplorer"}, {"callbackId", "cb"}, {"filePath", dir.file("a.txt")}}),
+            "window.cb(true);");
+  EXPECT_EQ(page.one({{"type", "web.shell.showInExplorer"}, {"callbackId", "cb"}, {"filePath", dir.path().string()}}),
+            "window.cb(true);");
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"select " + dir.file("a.txt"), "folder " + dir.path().string()}));
+
+  EXPECT_EQ(page.one({{"type", "web.shell.showInExplorer"}, {"callbackId", "cb"}, {"filePath", dir.file("none")}}),
+            R"(window.cb(false, "The specified path does not exist");)");
+  EXPECT_EQ(page.one({{"type", "web.shell.showInExplorer"}, {"callbackId", "cb"}}),
+            R"(window.cb(false, "File path is required");)");
+  shell.result = 31;
+  EXPECT_EQ(page.one({{"type", "web.shell.showInExplorer"}, {"callbackId", "cb"}, {"filePath", dir.file("a.txt")}}),
+            R"x(window.cb(false, "Failed to show in Explorer (code: 31)");)x");
+  shell.result = 2;
+  EXPECT_EQ(page.one({{"type", "web.shell.showInExplorer"}, {"callbackId", "cb"}, {"filePath", dir.file("a.txt")}}),
+            R"(window.cb(false, "Windows Explorer was not found");)");
+}
+
+TEST(ShellResultCodes, TextsAndMappings) {
+  EXPECT_EQ(platform::shellExecuteErrorText(26), "A sharing violation occurred");
+  EXPECT_EQ(platform::shellExecuteErrorText(99), "Unknown error occurred (code: 99)");
+  EXPECT_EQ(platform::showInFileManagerErrorText(3), "The specified path was not found");
+  EXPECT_EQ(platform::shellResultForErrno(ENOENT), 2);
+  EXPECT_EQ(platform::shellResultForErrno(ENOTDIR), 3);
+  EXPECT_EQ(platform::shellResultForErrno(EACCES), 5);
+  EXPECT_EQ(platform::shellResultForErrno(ENOEXEC), 11);
+  EXPECT_EQ(platform::shellResultForXdgOpenExit(0), platform::kShellOk);
+  EXPECT_EQ(platform::shellResultForXdgOpenExit(2), 2);
+  EXPECT_EQ(platform::shellResultForXdgOpenExit(3), 31);
+  EXPECT_EQ(platform::shellResultForXdgOpenExit(4), 31);
+}
+
+} // namespace
+} // namespace brn::bridge
