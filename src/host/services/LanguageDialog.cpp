@@ -42,8 +42,9 @@ bool FillLanguageCombo(QComboBox* list, const QString& current) {
 }
 
 QString SelectLanguageDialog(const QString& current, QWidget* parent) {
-  QDialog dialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                             Qt::WindowCloseButtonHint);
+  // A dialog frame: caption and close box only, no resizing.
+  QDialog dialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                             Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   dialog.setObjectName(QStringLiteral("SelectLanguageDialog"));
   dialog.setWindowTitle(QStringLiteral("Select Language / Seleccionar Idioma"));
   dialog.setFixedSize(350, 160);

@@ -6,6 +6,8 @@
 #include "common/HostLog.h"
 #include "common/Text.h"
 #include "content/ExecutableImage.h"
+#include "services/LanguageDialog.h"
+#include "services/UserHive.h"
 #include "startup/StartUp.h"
 #include "window/ShadowBox.h"
 #include "ui/DebugConsole.h"
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QMovie>
 #include <QProgressBar>
 #include <QScreen>
@@ -33,6 +36,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 
 namespace brn::host {
 
@@ -73,7 +77,6 @@ TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, QStringList 
   // 2. The store lists start empty (FMemoryFiles); 3. the settings manager is ours.
   // 4. Language tables.
   LoadLanguageTables();
-  // 5. Page variables start empty (FGlobalVariables).
   FormCreate();
 }
 
@@ -158,20 +161,20 @@ void TfrmMain::BuildDesign() {
 }
 
 void TfrmMain::LoadLanguageTables() {
-  // The language tables and the per-user language choice plug in here.
+  // The user's stored language (asked for on the first start when every
+  // language is offered), else the configured one, else English. The
+  // window is not up yet, so the dialog and the message stand alone.
+  const TProjectItem& s = Current();
+  const bool loaded =
+      LoadStartupLanguageTables(s, nullptr, [&] { ApplyBuiltInStyle(qs(s.Style).toUpper()); });
+  if (!loaded) {
+    ShowMessage(nullptr, QStringLiteral("Failed to Load Resource Language!"));
+    return;
+  }
+  DebugOutput(QStringLiteral("Language table loaded: 0001=") + LanguageText(QStringLiteral("0001")));
 }
 
-QString TfrmMain::LanguageText(const QString& key) const {
-  // English texts of the host's own messages until the language tables load.
-  static const std::map<QString, QString> english = {
-      {QStringLiteral("0658"), QStringLiteral("WebView2 Runtime is required but not installed.")},
-      {QStringLiteral("0659"), QStringLiteral("This application requires the Microsoft Edge WebView2 Runtime to function.")},
-      {QStringLiteral("0660"),
-       QStringLiteral("Click \"Download && Install\" to open the download page, or click \"Cancel\" to exit.")},
-  };
-  const auto it = english.find(key);
-  return it == english.end() ? QString() : it->second;
-}
+QString TfrmMain::LanguageText(const QString& key) const { return brn::host::LanguageText(key); }
 
 void TfrmMain::FormCreate() {
   TProjectItem& s = Current();
@@ -269,8 +272,11 @@ void TfrmMain::FormCreate() {
   // 26. Per-user settings and start-up behaviour.
   ApplyPerUserSettings();
 
-  // 27. Placement and size.
+  // 27. Placement and size. Moving or resizing a window drops its maximized
+  // state, so the state chosen above is put back afterwards.
+  const Qt::WindowStates chosenState = windowState();
   ApplyInitialPlacement(text::iequals(s.WinResizable, "True"));
+  setWindowState(chosenState);
 
   // 28. Progress bar.
   ProgressBar1->setRange(0, 100);
@@ -296,30 +302,46 @@ void TfrmMain::FormCreate() {
 void TfrmMain::BuildPresetTrayPopupMenu() {
   PresetTrayPopupMenu = new QMenu(this);
   QMenu* m = PresetTrayPopupMenu;
-  connect(m->addAction(QStringLiteral("Show Window")), &QAction::triggered, this, &TfrmMain::BringTheWindowUp);
-  m->addSeparator();
-  m->addAction(QStringLiteral("Use Popout"))->setCheckable(true);
-  QMenu* popout = m->addMenu(QStringLiteral("Popout Position"));
-  auto* edges = new QActionGroup(popout);
-  for (const char* edge : {"Left", "Top", "Right", "Bottom"}) {
-    QAction* a = popout->addAction(QString::fromLatin1(edge));
+  auto checkItem = [m](const QString& caption) {
+    QAction* a = m->addAction(caption);
     a->setCheckable(true);
-    edges->addAction(a);
+    return a;
+  };
+  ShowWindow1 = m->addAction(QStringLiteral("Show Window"));
+  connect(ShowWindow1, &QAction::triggered, this, &TfrmMain::BringTheWindowUp);
+  m->addSeparator();
+  UsePopout1 = checkItem(QStringLiteral("Use Popout"));
+  connect(UsePopout1, &QAction::triggered, this, &TfrmMain::UsePopoutClick);
+  PopoutPosition1 = m->addMenu(QStringLiteral("Popout Position"));
+  auto* edges = new QActionGroup(PopoutPosition1);
+  const std::pair<QAction**, const char*> edgeItems[] = {
+      {&Left1, "Left"}, {&Top1, "Top"}, {&Right1, "Right"}, {&Bottom1, "Bottom"}};
+  for (const auto& [item, caption] : edgeItems) {
+    *item = PopoutPosition1->addAction(QString::fromLatin1(caption));
+    (*item)->setCheckable(true);
+    edges->addAction(*item);
+    connect(*item, &QAction::triggered, this, &TfrmMain::PopoutPositionClick);
   }
   m->addSeparator();
-  m->addAction(QStringLiteral("Minimize to System Tray"))->setCheckable(true);
-  m->addAction(QStringLiteral("Run at Windows Startup"))->setCheckable(true);
-  m->addAction(QStringLiteral("Start Minimized"))->setCheckable(true);
-  m->addAction(QStringLiteral("Start Maximized"))->setCheckable(true);
+  MinimizetoSystemTray2 = checkItem(QStringLiteral("Minimize to System Tray"));
+  connect(MinimizetoSystemTray2, &QAction::triggered, this, &TfrmMain::MinimizeToSystemTrayClick);
+  RunatWindowStartup1 = checkItem(QStringLiteral("Run at Windows Startup"));
+  connect(RunatWindowStartup1, &QAction::triggered, this, &TfrmMain::RunAtStartupClick);
+  StartMinimized2 = checkItem(QStringLiteral("Start Minimized"));
+  connect(StartMinimized2, &QAction::triggered, this, &TfrmMain::StartMinimizedClick);
+  StartMaximized2 = checkItem(QStringLiteral("Start Maximized"));
+  connect(StartMaximized2, &QAction::triggered, this, &TfrmMain::StartMaximizedClick);
   m->addSeparator();
   LanguageMenuItem = m->addAction(QStringLiteral("Language..."));
+  connect(LanguageMenuItem, &QAction::triggered, this, &TfrmMain::MenuChangeLanguage);
   DeveloperConsole1 = m->addAction(QStringLiteral("Developer Console"));
   connect(DeveloperConsole1, &QAction::triggered, this, &TfrmMain::ShowDevTools);
   m->addSeparator();
   About2 = m->addAction(QStringLiteral("About"));
   connect(About2, &QAction::triggered, this, &TfrmMain::DisplayAbout);
-  m->addAction(QStringLiteral("Help"));
-  connect(m->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &TfrmMain::ExitApplication);
+  Help1 = m->addAction(QStringLiteral("Help"));
+  Exit2 = m->addAction(QStringLiteral("Exit"));
+  connect(Exit2, &QAction::triggered, this, &TfrmMain::ExitApplication);
 }
 
 void TfrmMain::BuildBrowsePopupMenu() {
@@ -329,7 +351,8 @@ void TfrmMain::BuildBrowsePopupMenu() {
   connect(About1, &QAction::triggered, this, &TfrmMain::DisplayAbout);
   m->addSeparator();
   Language1 = m->addAction(QStringLiteral("Language"));
-  m->addAction(QStringLiteral("Help"));
+  connect(Language1, &QAction::triggered, this, &TfrmMain::MenuChangeLanguage);
+  Help2 = m->addAction(QStringLiteral("Help"));
   m->addSeparator();
   auto editing = [this, m](const QString& caption, const QKeySequence& keys, QWebEnginePage::WebAction action) {
     QAction* a = m->addAction(caption);
@@ -340,29 +363,37 @@ void TfrmMain::BuildBrowsePopupMenu() {
       BrowserParent->setFocus();
       WVBrowser1->triggerPageAction(action);
     });
+    return a;
   };
-  editing(QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), QWebEnginePage::Cut);
-  editing(QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), QWebEnginePage::Copy);
-  editing(QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), QWebEnginePage::Paste);
+  Cut1 = editing(QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), QWebEnginePage::Cut);
+  Copy1 = editing(QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), QWebEnginePage::Copy);
+  Paste1 = editing(QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), QWebEnginePage::Paste);
   m->addSeparator();
-  editing(QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), QWebEnginePage::Undo);
-  editing(QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Ctrl+Y")), QWebEnginePage::Redo);
+  Undo1 = editing(QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), QWebEnginePage::Undo);
+  Repeat1 = editing(QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Ctrl+Y")), QWebEnginePage::Redo);
   m->addSeparator();
-  connect(m->addAction(QStringLiteral("&Home (Alt + Home)")), &QAction::triggered, this, [this] {
+  mnuHome = m->addAction(QStringLiteral("&Home (Alt + Home)"));
+  connect(mnuHome, &QAction::triggered, this, [this] {
     if (FPage) FPage->load(ToBrowserUrl(FStartUrl));
   });
-  connect(m->addAction(QStringLiteral("Back (Alt + \u2190 )")), &QAction::triggered, this, [this] {
+  mnuBack = m->addAction(QStringLiteral("Back (Alt + \u2190 )"));
+  connect(mnuBack, &QAction::triggered, this, [this] {
     if (WVBrowser1) WVBrowser1->back();
   });
-  connect(m->addAction(QStringLiteral("&Forward (Alt + \u2192)")), &QAction::triggered, this, [this] {
+  mnuForward = m->addAction(QStringLiteral("&Forward (Alt + \u2192)"));
+  connect(mnuForward, &QAction::triggered, this, [this] {
     if (WVBrowser1) WVBrowser1->forward();
   });
   m->addSeparator();
-  m->addAction(QStringLiteral("Take Screenshot"))->setShortcut(QKeySequence(QStringLiteral("Shift+Ctrl+S")));
-  m->addAction(QStringLiteral("Print"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  TakeScreenshot1 = m->addAction(QStringLiteral("Take Screenshot"));
+  TakeScreenshot1->setShortcut(QKeySequence(QStringLiteral("Shift+Ctrl+S")));
+  Print1 = m->addAction(QStringLiteral("Print"));
+  Print1->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
   m->addSeparator();
-  m->addAction(QStringLiteral("Minimize to Tray"));
-  connect(m->addAction(QStringLiteral("Exit Application")), &QAction::triggered, this, &TfrmMain::ExitApplication);
+  MinimizetoTray1 = m->addAction(QStringLiteral("Minimize to Tray"));
+  connect(MinimizetoTray1, &QAction::triggered, this, &TfrmMain::MinimizeToTrayClick);
+  ExitApplication1 = m->addAction(QStringLiteral("Exit Application"));
+  connect(ExitApplication1, &QAction::triggered, this, &TfrmMain::ExitApplication);
   for (QAction* a : m->actions()) a->setShortcutContext(Qt::WidgetShortcut);
 }
 
@@ -455,8 +486,56 @@ void TfrmMain::CreateDragPanel() {
 }
 
 void TfrmMain::ApplyPerUserSettings() {
-  // Per-user flags (popout, run at start-up, tray, start minimized or
-  // maximized) are read here once the per-user store is in place.
+  const TProjectItem& s = Current();
+  const bool trayIcon = text::iequals(s.UseTrayIcon, "true");
+  platform::PerUserSettings user = UserSettingsFor(s);
+  // Reading also adds or removes the start-with-session entry as
+  // StartupBehavior says.
+  FChoices = user.LoadChoices(s.StartupBehavior, trayIcon);
+
+  // Popout mode and edge.
+  UsePopout1->setChecked(FChoices.UsePopOutFlag);
+  switch (FChoices.EdgePosition) {
+  case platform::TEdgePosition::epLeft: Left1->setChecked(true); break;
+  case platform::TEdgePosition::epTop: Top1->setChecked(true); break;
+  case platform::TEdgePosition::epRight: Right1->setChecked(true); break;
+  case platform::TEdgePosition::epBottom: Bottom1->setChecked(true); break;
+  }
+  if (FChoices.UsePopOutFlag) FMouseTimer->start();
+
+  // Start with the session.
+  switch (FChoices.RunAtStartupMenu) {
+  case platform::RunAtStartupEntry::Hidden: RunatWindowStartup1->setVisible(false); break;
+  case platform::RunAtStartupEntry::Shown:
+    RunatWindowStartup1->setVisible(true);
+    RunatWindowStartup1->setChecked(FChoices.AutoRunFlag);
+    break;
+  case platform::RunAtStartupEntry::AsDesigned:
+    RunatWindowStartup1->setVisible(true);
+    RunatWindowStartup1->setChecked(false);
+    break;
+  }
+
+  // Tray choices (read only with the tray icon on).
+  MinimizetoSystemTray2->setChecked(FChoices.MinToTrayFlag);
+  StartMinimized2->setChecked(FChoices.StartMinFlag);
+  if (FChoices.StartMinFlag) {
+    // Hidden in the tray: never shown, so no taskbar button either. A
+    // desktop without a tray could never bring such a window back, so
+    // there it starts minimized instead.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+      FStartHidden = true;
+      TrayIcon1->show();
+    } else {
+      setWindowState(windowState() | Qt::WindowMinimized);
+    }
+  }
+
+  StartMaximized2->setChecked(FChoices.StartMaxFlag);
+  if (FChoices.StartMaxFlag) {
+    setWindowState((windowState() & ~Qt::WindowFullScreen) | Qt::WindowMaximized);
+    LastWindowState = Qt::WindowMaximized;
+  }
 }
 
 void TfrmMain::ApplyInitialPlacement(bool resizable) {
@@ -471,11 +550,44 @@ void TfrmMain::ApplyInitialPlacement(bool resizable) {
   const int height = readrule::integer(s.WinHeight, 500) + 2 * FAppMargin;
   const int listHeight = debugMessagesMem && !debugMessagesMem->isHidden() ? 65 : 0;
   resize(width, height + listHeight);
-  (void)resizable; // a saved size per user replaces the configured one later
-  const bool systemPlaces = !onIfTrue(s.CenterWin) && text::iequals(s.SaveUserWinPos, "false");
-  if (!systemPlaces)
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+
+  // The designed placement (centred on the screen) is what the saved values replace.
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  auto centred = [&] {
+    return primary ? primary->availableGeometry().center() - QPoint(size().width() / 2, size().height() / 2)
+                   : pos();
+  };
+  const QPoint designed = centred();
+
+  // The saved rectangle is the outer one; before the window manager has
+  // framed the window its outer size is its client size, and the frame is
+  // taken off once it is known (FitOuterSize).
+  constexpr int kAbsent = -1;
+  platform::PerUserSettings user = UserSettingsFor(s);
+  const bool readSize = resizable && onIfTrue(s.SaveUserWinPos);
+  const platform::FormRect saved = user.ReadFormPosition({designed.x(), designed.y(), kAbsent, kAbsent}, readSize);
+  if (readSize && saved.Width > 0 && saved.Height > 0) {
+    FWantedOuterSize = QSize(saved.Width, saved.Height);
+    resize(FWantedOuterSize);
+  }
+
+  if (onIfTrue(s.CenterWin)) {
+    FWantedOuterPos = centred();
+    move(*FWantedOuterPos);
+  } else if (text::iequals(s.SaveUserWinPos, "false")) {
+    // The window manager places the window.
+  } else {
+    // A position saved on a screen that is gone opens where it was designed to.
+    const QRect wanted(QPoint(saved.Left, saved.Top), size());
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect common = screen->availableGeometry().intersected(wanted);
+      if (common.width() >= std::min(32, wanted.width()) && common.height() >= std::min(32, wanted.height()))
+        onScreen = true;
+    }
+    FWantedOuterPos = onScreen ? wanted.topLeft() : centred();
+    move(*FWantedOuterPos);
+  }
   if (!FResizable) setFixedSize(size());
 }
 
@@ -489,7 +601,96 @@ void TfrmMain::CreatePageMenus() {
 }
 
 void TfrmMain::ApplyMenuLanguage() {
-  // Captions of the built-in entries come from the language table once it loads.
+  // Every caption of the built-in entries comes from the current table; a
+  // key the table lacks gives an empty caption.
+  const std::pair<QAction*, const char*> captions[] = {
+      // The page's pop-up menu.
+      {About1, "0001"}, {Help2, "0463"}, {Cut1, "0464"}, {Copy1, "0465"}, {Paste1, "0466"}, {Undo1, "0467"},
+      {Repeat1, "0468"}, {mnuHome, "0469"}, {mnuBack, "0470"}, {mnuForward, "0471"}, {TakeScreenshot1, "0472"},
+      {Print1, "0473"}, {MinimizetoTray1, "0474"}, {ExitApplication1, "0475"},
+      // The built-in tray menu.
+      {About2, "0001"}, {Help1, "0463"}, {ShowWindow1, "0477"}, {UsePopout1, "0478"},
+      {PopoutPosition1->menuAction(), "0479"}, {Left1, "0480"}, {Top1, "0481"}, {Right1, "0482"},
+      {Bottom1, "0483"}, {MinimizetoSystemTray2, "0484"}, {RunatWindowStartup1, "0485"},
+      {StartMinimized2, "0486"}, {StartMaximized2, "0487"}, {DeveloperConsole1, "0488"}, {Exit2, "0475"}};
+  for (const auto& [item, key] : captions) item->setText(LanguageText(QString::fromLatin1(key)));
+  // The language entries only while they are offered.
+  for (QAction* item : {Language1, LanguageMenuItem})
+    if (item && item->isVisible()) item->setText(LanguageText(QStringLiteral("0807")));
+}
+
+void TfrmMain::MenuChangeLanguage() {
+  if (ChangeLanguage(Current(), this)) ApplyMenuLanguage();
+}
+
+// ---------------------------------------------------------------------------
+// Tray menu choices: they change the flags at once; the flags reach the
+// per-user store on close, except the start-with-session entry, which is
+// added or removed at once.
+
+void TfrmMain::UsePopoutClick() {
+  FChoices.UsePopOutFlag = !FChoices.UsePopOutFlag;
+  UsePopout1->setChecked(FChoices.UsePopOutFlag);
+  if (FChoices.UsePopOutFlag) {
+    FMouseTimer->start();
+    return;
+  }
+  FMouseTimer->stop();
+  if (windowFlags() & Qt::WindowStaysOnTopHint) {
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    if (visible) show();
+  }
+}
+
+void TfrmMain::PopoutPositionClick() {
+  const std::pair<QAction*, platform::TEdgePosition> edges[] = {{Left1, platform::TEdgePosition::epLeft},
+                                                                 {Top1, platform::TEdgePosition::epTop},
+                                                                 {Right1, platform::TEdgePosition::epRight},
+                                                                 {Bottom1, platform::TEdgePosition::epBottom}};
+  for (const auto& [item, edge] : edges)
+    if (item->isChecked()) {
+      FChoices.EdgePosition = edge;
+      return;
+    }
+}
+
+void TfrmMain::MinimizeToSystemTrayClick() {
+  FChoices.MinToTrayFlag = !FChoices.MinToTrayFlag;
+  MinimizetoSystemTray2->setChecked(FChoices.MinToTrayFlag);
+}
+
+void TfrmMain::RunAtStartupClick() {
+  FChoices.AutoRunFlag = !FChoices.AutoRunFlag;
+  RunatWindowStartup1->setChecked(FChoices.AutoRunFlag);
+  platform::PerUserSettings user = UserSettingsFor(Current());
+  if (FChoices.AutoRunFlag) user.AddToStartup();
+  else user.RemoveFromStartup();
+}
+
+void TfrmMain::StartMinimizedClick() {
+  // The two start states exclude each other.
+  if (FChoices.StartMaxFlag && !FChoices.StartMinFlag) {
+    FChoices.StartMaxFlag = false;
+    StartMaximized2->setChecked(false);
+  }
+  FChoices.StartMinFlag = !FChoices.StartMinFlag;
+  StartMinimized2->setChecked(FChoices.StartMinFlag);
+}
+
+void TfrmMain::StartMaximizedClick() {
+  if (FChoices.StartMinFlag && !FChoices.StartMaxFlag) {
+    FChoices.StartMinFlag = false;
+    StartMinimized2->setChecked(false);
+  }
+  FChoices.StartMaxFlag = !FChoices.StartMaxFlag;
+  StartMaximized2->setChecked(FChoices.StartMaxFlag);
+}
+
+void TfrmMain::MinimizeToTrayClick() {
+  FChoices.MinToTrayFlag = true;
+  MinimizetoSystemTray2->setChecked(true);
+  showMinimized();
 }
 
 void TfrmMain::LoadPackagedContent() {
@@ -513,8 +714,43 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown) {
     FShown = true;
+    if (FWantedOuterSize.isValid() || FWantedOuterPos) {
+      // The frame arrives some time after the window is mapped; the window
+      // stays transparent for its first second, so the fitting is unseen.
+      // A window that starts maximized is fitted when it is first restored.
+      for (int ms : {0, 100, 250, 500, 900}) QTimer::singleShot(ms, this, [this] { FitOuterSize(); });
+      QTimer::singleShot(950, this, [this] {
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        FWantedOuterSize = QSize();
+        FWantedOuterPos.reset();
+      });
+    }
     FormShow();
   }
+}
+
+void TfrmMain::RememberOuterRect() {
+  // Only what the window had on screen counts: the toolkit learns the
+  // frame while the window is shown, and a window taken off the screen is
+  // put back where it was before the window manager framed it.
+  if (!isVisible()) return;
+  FLastOuterRect = frameGeometry();
+  const QRect inner = geometry();
+  FFrameMargins = QMargins(inner.left() - FLastOuterRect.left(), inner.top() - FLastOuterRect.top(),
+                           FLastOuterRect.right() - inner.right(), FLastOuterRect.bottom() - inner.bottom());
+}
+
+QRect TfrmMain::OuterRect() {
+  if (isVisible()) return frameGeometry();
+  // Hidden in the tray: where it was last seen; never shown: where it was put.
+  return FLastOuterRect.isValid() ? FLastOuterRect : geometry();
+}
+
+void TfrmMain::FitOuterSize() {
+  if (!FWantedOuterSize.isValid() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  RememberOuterRect();
+  const QSize client = FWantedOuterSize.shrunkBy(FFrameMargins);
+  if (client != size() && client.width() > 0 && client.height() > 0) resize(client);
 }
 
 void TfrmMain::FormShow() {
@@ -621,6 +857,39 @@ void TfrmMain::LayoutClient() {
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!(windowState() & Qt::WindowMinimized)) LastWindowState = windowState();
+  RememberOuterRect();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  RememberOuterRect();
+}
+
+bool TfrmMain::event(QEvent* event) {
+  // Adding the browser view makes the toolkit replace the native window,
+  // and the new one would open without the minimized, maximized or
+  // full-screen state.
+  if (event->type() == QEvent::WinIdChange && windowHandle() &&
+      (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    windowHandle()->setWindowStates(windowState() & ~Qt::WindowActive);
+  return QMainWindow::event(event);
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !FShown || !(FWantedOuterSize.isValid() || FWantedOuterPos))
+    return;
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  if (!(change->oldState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  // Restored from the maximized start: the window manager gives back the
+  // rectangle asked for before the frame was known, taken as the client's.
+  QTimer::singleShot(100, this, [this] {
+    FitOuterSize();
+    if (FWantedOuterPos) move(*FWantedOuterPos);
+    FWantedOuterSize = QSize();
+    FWantedOuterPos.reset();
+  });
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -656,6 +925,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 bool TfrmMain::FormCloseQuery(bool) {
   if (CloseAllowed) return true;
+  RememberOuterRect();
   hide();
   TrayIcon1->show();
   return false;
@@ -667,7 +937,16 @@ void TfrmMain::FormClose() {
   // 1. The host's own drop target is released with the view.
   // 2.
   Timer1->stop();
-  // 3. Per-user flags and placement are saved here once the per-user store exists.
+  // 3. The user's choices always; the outer rectangle unless the window
+  // fills the screen (maximized, or full screen by the page's command).
+  {
+    platform::PerUserSettings user = UserSettingsFor(s);
+    user.SaveChoices(FChoices);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+      const QRect outer = OuterRect();
+      user.SaveFormPosition({outer.x(), outer.y(), outer.width(), outer.height()});
+    }
+  }
   // 4.
   if (FMouseTimer) FMouseTimer->stop();
   FMenuItems.clear();

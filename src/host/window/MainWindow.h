@@ -5,18 +5,23 @@
 // the browser is created when the window is first shown.
 #include "bridge/Dispatcher.h"
 #include "content/MemoryFileStore.h"
+#include "platform/PerUserSettings.h"
 #include "settings/ProjectManager.h"
 #include "startup/InstanceName.h"
 #include "window/WindowRules.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMargins>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QUrl>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -93,6 +98,9 @@ protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -111,6 +119,7 @@ private:
   void ApplyInitialPlacement(bool resizable);
   void CreatePageMenus();
   void ApplyMenuLanguage();
+  void MenuChangeLanguage();
   void LoadPackagedContent();
   QString LanguageText(const QString& key) const;
 
@@ -121,11 +130,26 @@ private:
   void FadeInTick();
   void LayoutClient();
   void SetWebPanelMargins(int margin);
+  // The outer rectangle and frame as last seen on screen.
+  void RememberOuterRect();
+  // The outer rectangle, frame included (also while hidden in the tray).
+  QRect OuterRect();
+  // Gives the window the saved outer size once the window manager's frame is known.
+  void FitOuterSize();
 
   // --- closing (MainWindow.cpp)
   bool FormCloseQuery(bool fromCaption);
   void FormClose();
   void ReleaseBrowser();
+
+  // --- tray menu choices (MainWindow.cpp)
+  void UsePopoutClick();
+  void PopoutPositionClick();
+  void MinimizeToSystemTrayClick();
+  void RunAtStartupClick();
+  void StartMinimizedClick();
+  void StartMaximizedClick();
+  void MinimizeToTrayClick();
 
   // --- single instance (MainWindow.cpp)
   qint32 InstanceMessageReceived(const InstanceMessage& message);
@@ -153,7 +177,6 @@ private:
   std::unique_ptr<TProjectManager> FProjectManager;
   QStringList FArgs;
   MemoryFileStore FMemoryFiles;
-  std::map<std::string, std::string> FGlobalVariables;
   bridge::Dispatcher FDispatcher;
 
   // Design
@@ -170,12 +193,43 @@ private:
   QLabel* StatusBubble = nullptr;
   TDebugList* debugMessagesMem = nullptr;
 
-  // Items of the built-in menus that the settings show or hide.
+  // Entries of the page's pop-up menu.
   QAction* About1 = nullptr;
   QAction* Language1 = nullptr;
-  QAction* About2 = nullptr;
+  QAction* Help2 = nullptr;
+  QAction* Cut1 = nullptr;
+  QAction* Copy1 = nullptr;
+  QAction* Paste1 = nullptr;
+  QAction* Undo1 = nullptr;
+  QAction* Repeat1 = nullptr;
+  QAction* mnuHome = nullptr;
+  QAction* mnuBack = nullptr;
+  QAction* mnuForward = nullptr;
+  QAction* TakeScreenshot1 = nullptr;
+  QAction* Print1 = nullptr;
+  QAction* MinimizetoTray1 = nullptr;
+  QAction* ExitApplication1 = nullptr;
+  // Entries of the built-in tray menu.
+  QAction* ShowWindow1 = nullptr;
+  QAction* UsePopout1 = nullptr;
+  QMenu* PopoutPosition1 = nullptr;
+  QAction* Left1 = nullptr;
+  QAction* Top1 = nullptr;
+  QAction* Right1 = nullptr;
+  QAction* Bottom1 = nullptr;
+  QAction* MinimizetoSystemTray2 = nullptr;
+  QAction* RunatWindowStartup1 = nullptr;
+  QAction* StartMinimized2 = nullptr;
+  QAction* StartMaximized2 = nullptr;
   QAction* LanguageMenuItem = nullptr;
   QAction* DeveloperConsole1 = nullptr;
+  QAction* About2 = nullptr;
+  QAction* Help1 = nullptr;
+  QAction* Exit2 = nullptr;
+
+  // The user's own choices (popout, tray, start-up), read at construction
+  // and saved on close.
+  platform::PerUserChoices FChoices;
 
   // State
   bool FBrowserExpanded = false;
@@ -194,6 +248,12 @@ private:
   int FVFSRequestCount = 0;
   Qt::WindowStates LastWindowState = Qt::WindowNoState;
   QElapsedTimer FFadeClock;
+  // The outer size and position the window was placed at, to be fitted
+  // once the window manager's frame is known.
+  QSize FWantedOuterSize;
+  std::optional<QPoint> FWantedOuterPos;
+  QMargins FFrameMargins; // the frame as last seen on screen
+  QRect FLastOuterRect;   // the outer rectangle as last seen on screen
   QString FStartUrl;
   TShadowBox* FShadow1 = nullptr;
   QTimer* FMouseTimer = nullptr;
