@@ -4,6 +4,7 @@
 //   - store fill time against only reading and inflating the same archive
 //   - our decryption throughput against OpenSSL's own AES-256-CBC
 //   - memory held by the filled store against the content size
+#include "BenchTiming.h"
 #include "common/Text.h"
 #include "content/ContentCipher.h"
 #include "content/ExecutableImage.h"
@@ -27,23 +28,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using brn::bench::Clock;
+using brn::bench::medianTime;
+using brn::bench::seconds;
 
 namespace {
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-template <typename F>
-double medianTime(int runs, F&& f) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) {
-    auto a = Clock::now();
-    f();
-    t.push_back(seconds(a, Clock::now()));
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
 
 long statusKb(const char* key) {
   std::ifstream in("/proc/self/status");

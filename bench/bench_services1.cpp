@@ -4,6 +4,7 @@
 //     ratio to one bare insert per transaction on a database file
 //   - the folder listing (listFiles with allDirs) over a tree of 20,000
 //     files against `find` on the same tree (goal: at most 2x)
+#include "BenchTiming.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileMasks.h"
 #include "platform/RegistryStore.h"
@@ -20,23 +21,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using brn::bench::Clock;
+using brn::bench::medianTime;
+using brn::bench::seconds;
 
 namespace {
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-template <typename F>
-double medianTime(int runs, F&& f) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) {
-    auto a = Clock::now();
-    f();
-    t.push_back(seconds(a, Clock::now()));
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
 
 fs::path makeTempDir() {
   std::random_device rd;

@@ -4,6 +4,7 @@
 //     against the curl program on the same file and server (goal >= 0.9x)
 //   - building the page reply of a 20 MB fetchToBase64 body: our one-buffer
 //     builder against the general reply helpers
+#include "BenchTiming.h"
 #include "bridge/Replies.h"
 #include "bridge/commands/FetchReply.h"
 #include "common/Text.h"
@@ -30,23 +31,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using brn::bench::Clock;
+using brn::bench::medianTime;
+using brn::bench::seconds;
 
 namespace {
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-template <typename F>
-double medianTime(int runs, F&& f) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) {
-    const auto a = Clock::now();
-    f();
-    t.push_back(seconds(a, Clock::now()));
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
 
 // Serves one file to every GET with sendfile, one connection at a time, so
 // the server costs both clients the same.
