@@ -88,6 +88,10 @@ class Display:
         windows = self.wait_window(name, timeout)
         while windows and time.time() < deadline:
             self.xdotool("key", "--window", windows[0], key)
+            # When the key closes the window, xdotool's release goes to a window
+            # that no longer exists and fails, leaving the key held down (and
+            # auto-repeating into the next window): release it explicitly.
+            self.xdotool("keyup", key)
             time.sleep(0.5)
             windows = self.find_windows(name)
         if windows:
