@@ -1,19 +1,10 @@
 #include "bridge/UrlDecode.h"
 
+#include "common/Text.h"
+
 #include <stdexcept>
 
 namespace brn::bridge {
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-} // namespace
 
 std::string UrlDecode(std::string_view text) {
   std::string out;
@@ -23,8 +14,8 @@ std::string UrlDecode(std::string_view text) {
     if (c == '+') {
       out += ' ';
     } else if (c == '%') {
-      const int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-      const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+      const int hi = i + 1 < text.size() ? text::hexDigitValue(text[i + 1]) : -1;
+      const int lo = i + 2 < text.size() ? text::hexDigitValue(text[i + 2]) : -1;
       if (hi < 0 || lo < 0) throw std::invalid_argument("Invalid URL encoding");
       out += static_cast<char>(hi * 16 + lo);
       i += 2;

@@ -208,6 +208,13 @@ std::string newGuid() {
   return s;
 }
 
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 int toIntDef(std::string_view s, int def) {
   if (s.empty()) return def;
   std::string_view v = s;

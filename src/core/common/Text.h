@@ -33,6 +33,9 @@ bool isStoredAsText(std::string_view bytes);
 // A new GUID in its braced, upper-case form: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
 std::string newGuid();
 
+// The value of one hexadecimal digit, or -1.
+int hexDigitValue(char c);
+
 // Decimal integer of the whole text, or the default when empty or not a number.
 int toIntDef(std::string_view s, int def);
 

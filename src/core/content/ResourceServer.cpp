@@ -20,13 +20,6 @@ ResourceAnswer status(int code, const char* reason) {
   return a;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 } // namespace
 
 std::optional<std::string> requestNameFor(std::string_view uri, bool logLines) {
@@ -57,9 +50,9 @@ std::string localPathForFileUri(std::string_view uri) {
   decoded.reserve(rest.size());
   for (size_t i = 0; i < rest.size(); ++i) {
     char c = rest[i];
-    if (c == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
-        hexValue(rest[i + 2]) >= 0) {
-      decoded += char(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+    if (c == '%' && i + 2 < rest.size() && text::hexDigitValue(rest[i + 1]) >= 0 &&
+        text::hexDigitValue(rest[i + 2]) >= 0) {
+      decoded += char(text::hexDigitValue(rest[i + 1]) * 16 + text::hexDigitValue(rest[i + 2]));
       i += 2;
     } else if (c == '+') {
       decoded += ' ';
