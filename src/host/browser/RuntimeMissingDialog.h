@@ -14,10 +14,20 @@ class TWebView2InstallForm : public QDialog {
 public:
   explicit TWebView2InstallForm(QWidget* parent = nullptr);
 
+  // The labels take the language table's texts as they are; when the
+  // dialog is shown they become plain text ("&&" the "&" it stands for in
+  // a label, CR LF one line break), wrapped at the dialog's width, and the
+  // dialog grows to hold all of it.
   QLabel* lblMessage = nullptr;
   QLabel* lblDownloadInfo = nullptr;
   QPushButton* btnDownload = nullptr;
   QPushButton* btnCancel = nullptr;
+
+  // A label text of the language table in the form it is shown in.
+  static QString ShownText(const QString& labelText);
+
+protected:
+  void showEvent(QShowEvent* event) override;
 
 private:
   void btnDownloadClick();
