@@ -1,11 +1,16 @@
 // Running the page's command lines: collected output, the no-output text,
-// the time limit, the working folder, and the visible form's terminal call.
+// the size and time limits, stop requests, the working folder, and the
+// visible form's terminal call.
 #include "platform/CommandRunner.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace brn::platform {
@@ -85,6 +90,97 @@ TEST(CommandRunner, EndedCommandIsNotHeldByABackgroundChild) {
 
 TEST(CommandRunner, TimeoutLineNamesTheLimit) {
   EXPECT_EQ(commandTimeoutLine(30000ms), "[Command timed out after 30 seconds]");
+}
+
+long peakResidentKb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(CommandRunner, OutputFarPastTheLimitIsCutWithBoundedMemory) {
+  constexpr std::size_t kLimit = 16 * 1024 * 1024;
+  const long before = peakResidentKb();
+  const std::string out = runHiddenCommand("head -c 100000000 /dev/zero | tr '\\0' x", "");
+  const long grownMb = (peakResidentKb() - before) / 1024;
+
+  const std::string cut = "\r\n[Output truncated after 16 MB]";
+  EXPECT_EQ(commandTruncatedLine(kLimit), "[Output truncated after 16 MB]");
+  ASSERT_EQ(out.size(), kLimit + cut.size());
+  EXPECT_EQ(out.find_first_not_of('x'), kLimit);
+  EXPECT_TRUE(endsWith(out, cut));
+  // The dropped 84 MB were never held: only the kept part and its string.
+  EXPECT_LT(grownMb, 64);
+}
+
+TEST(CommandRunner, SizeLimitCases) {
+  struct Case {
+    const char* command;
+    std::size_t limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"printf abcdef", 4, "abcd\r\n[Output truncated after 4 bytes]"},
+      {"printf abcd", 4, "abcd"}, // exactly the limit: nothing was dropped
+      // A character cut by the limit is dropped whole.
+      {"printf 'ab\\303\\251z'", 3, "ab\r\n[Output truncated after 3 bytes]"},
+      {"printf 'ab\\303\\251z'", 4, "ab\xC3\xA9\r\n[Output truncated after 4 bytes]"},
+      {"printf '\\360\\237\\230\\200'", 3, "\r\n[Output truncated after 3 bytes]"},
+      // Output written in parts is counted across reads.
+      {"printf abc; sleep 0.05; printf def", 5, "abcde\r\n[Output truncated after 5 bytes]"},
+      // Both lines when the command is also stopped by the time limit.
+      {"printf abcd; sleep 30", 2, "ab\r\n[Output truncated after 2 bytes]\r\n[Command timed out after 0 seconds]"},
+  };
+  for (const auto& c : cases) {
+    CommandRunnerOptions o = limit(500ms);
+    o.outputLimit = c.limit;
+    EXPECT_EQ(runHiddenCommand(c.command, "", o), c.expected) << c.command;
+  }
+}
+
+TEST(CommandRunner, EndlessWriterEndsAtTheTimeLimit) {
+  // Output never stops flowing, so reading alone would never end.
+  for (const char* command : {"yes", "yes | cat"}) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string out = runHiddenCommand(command, "", limit(1000ms));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 1000ms) << command;
+    EXPECT_LT(took, 2000ms) << command;
+    EXPECT_TRUE(endsWith(out, "\r\n[Output truncated after 16 MB]\r\n[Command timed out after 1 seconds]"))
+        << command << ": " << out.substr(out.size() > 100 ? out.size() - 100 : 0);
+    EXPECT_LE(out.size(), 16u * 1024 * 1024 + 80) << command;
+  }
+}
+
+TEST(CommandRunner, StopRequestKillsTheWholeGroup) {
+  TempDir dir;
+  const std::string pidFile = dir.file("child.pid");
+  std::stop_source stop;
+  std::thread requester([&] {
+    for (int i = 0; i < 500 && test::readFile(pidFile).empty(); ++i) std::this_thread::sleep_for(10ms);
+    stop.request_stop();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  // A background child that would outlive its shell.
+  const std::string out =
+      runHiddenCommand("echo before; sh -c 'echo $$ > " + pidFile + "; exec sleep 30' & sleep 30", "", limit(20s),
+                       stop.get_token());
+  const auto took = std::chrono::steady_clock::now() - started;
+  requester.join();
+  EXPECT_EQ(out, "before\n");
+  EXPECT_LT(took, 8s);
+  const pid_t child = static_cast<pid_t>(std::atoi(test::readFile(pidFile).c_str()));
+  ASSERT_GT(child, 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = ::kill(child, 0) != 0;
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone) << "the background child still runs";
 }
 
 // The real limit; run with --gtest_also_run_disabled_tests.

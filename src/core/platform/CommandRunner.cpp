@@ -36,13 +36,53 @@ void checkNoNul(const std::string& text) {
     throw CommandError("Failed to execute command: the text holds a NUL character");
 }
 
+// Output kept up to a limit. What comes after it is still read, so that
+// the command is never held up by a full pipe, and dropped.
+class BoundedOutput {
+public:
+  explicit BoundedOutput(std::size_t limit) : limit_(limit) {}
+
+  void append(const char* data, std::size_t n) {
+    if (truncated_) return;
+    const std::size_t room = limit_ - text_.size();
+    if (n <= room) {
+      text_.append(data, n);
+      return;
+    }
+    text_.append(data, room);
+    truncated_ = true;
+    dropIncompleteCharacter();
+  }
+
+  bool truncated() const noexcept { return truncated_; }
+  std::string& text() noexcept { return text_; }
+
+private:
+  // A cut inside a UTF-8 sequence would end the text with a broken
+  // character; the sequence's first bytes go as well.
+  void dropIncompleteCharacter() {
+    const std::size_t size = text_.size();
+    for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+      const auto c = static_cast<unsigned char>(text_[size - back]);
+      if ((c & 0xC0) == 0x80) continue; // a continuation byte
+      const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      if (length > back) text_.resize(size - back);
+      return;
+    }
+  }
+
+  std::size_t limit_;
+  std::string text_;
+  bool truncated_ = false;
+};
+
 // Reads what is waiting without blocking. Returns false once the pipe is at
 // its end (every writer closed it) or broken. A writer faster than the
-// reader is not followed past the deadline.
-bool drainAvailable(int fd, std::string& out, Clock::time_point deadline) {
+// reader is not followed past the deadline or a stop request.
+bool drainAvailable(int fd, BoundedOutput& out, Clock::time_point deadline, const std::stop_token& stop) {
   char buf[kReadChunk];
   for (;;) {
-    if (Clock::now() >= deadline) return true;
+    if (Clock::now() >= deadline || stop.stop_requested()) return true;
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
       out.append(buf, static_cast<std::size_t>(n));
@@ -52,6 +92,13 @@ bool drainAvailable(int fd, std::string& out, Clock::time_point deadline) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     return false;
   }
+}
+
+// The kept output with the truncated line when some was dropped.
+std::string finished(BoundedOutput& out, std::size_t limit) {
+  std::string text = std::move(out.text());
+  if (out.truncated()) text += "\r\n" + commandTruncatedLine(limit);
+  return text;
 }
 
 int exitCodeOf(int status) {
@@ -80,8 +127,15 @@ std::string commandTimeoutLine(std::chrono::milliseconds limit) {
   return "[Command timed out after " + std::to_string(seconds) + " seconds]";
 }
 
+std::string commandTruncatedLine(std::size_t limit) {
+  constexpr std::size_t kMB = 1024 * 1024;
+  const std::string size =
+      limit % kMB == 0 ? std::to_string(limit / kMB) + " MB" : std::to_string(limit) + " bytes";
+  return "[Output truncated after " + size + "]";
+}
+
 std::string runHiddenCommand(const std::string& command, const std::string& workingDir,
-                             const CommandRunnerOptions& options) {
+                             const CommandRunnerOptions& options, std::stop_token stop) {
   checkNoNul(command);
   checkNoNul(workingDir);
 
@@ -106,23 +160,24 @@ std::string runHiddenCommand(const std::string& command, const std::string& work
   writeEnd.reset();
   ::fcntl(readEnd.fd, F_SETFL, ::fcntl(readEnd.fd, F_GETFL) | O_NONBLOCK);
 
-  std::string output;
+  BoundedOutput output(options.outputLimit);
   bool pipeOpen = true;
   int status = 0;
   for (;;) {
-    if (Clock::now() >= deadline) {
+    const bool stopped = stop.stop_requested();
+    if (stopped || Clock::now() >= deadline) {
       // The whole group, so that children of the shell stop writing too.
       ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);
       reap(pid, status, 0);
-      if (pipeOpen) drainAvailable(readEnd.fd, output, Clock::now() + kPollStep);
-      output += "\r\n" + commandTimeoutLine(options.timeLimit);
-      return output;
+      if (stopped) return std::move(output.text());
+      if (pipeOpen) drainAvailable(readEnd.fd, output, Clock::now() + kPollStep, stop);
+      return finished(output, options.outputLimit) + "\r\n" + commandTimeoutLine(options.timeLimit);
     }
     if (reap(pid, status, WNOHANG)) {
       // Whatever the command wrote before it ended is in the pipe now; a
       // background child that keeps the pipe open is not waited for.
-      if (pipeOpen) drainAvailable(readEnd.fd, output, deadline);
+      if (pipeOpen) drainAvailable(readEnd.fd, output, deadline, stop);
       break;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -130,16 +185,16 @@ std::string runHiddenCommand(const std::string& command, const std::string& work
     if (pipeOpen) {
       pollfd p{readEnd.fd, POLLIN, 0};
       const int r = ::poll(&p, 1, waitMs);
-      if (r > 0) pipeOpen = drainAvailable(readEnd.fd, output, deadline);
+      if (r > 0) pipeOpen = drainAvailable(readEnd.fd, output, deadline, stop);
       // Once the pipe is at its end poll would return at once, so from then
       // on the loop sleeps instead until the process has ended.
     } else {
       ::usleep(static_cast<useconds_t>(waitMs) * 1000);
     }
   }
-  if (output.empty())
-    output = "Command executed successfully but produced no output. Exit code: " + std::to_string(exitCodeOf(status));
-  return output;
+  if (output.text().empty() && !output.truncated())
+    return "Command executed successfully but produced no output. Exit code: " + std::to_string(exitCodeOf(status));
+  return finished(output, options.outputLimit);
 }
 
 std::vector<std::string> terminalArguments(const std::string& command, int windowBehavior) {
