@@ -1,8 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/SiblingTemp.h"
 #include "platform/SystemError.h"
-
-#include <openssl/rand.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,39 +36,20 @@ std::string followLinks(std::string path) {
   throwSystemError(ELOOP);
 }
 
-std::string randomSuffix() {
-  unsigned char bytes[8];
-  if (RAND_bytes(bytes, sizeof bytes) != 1)
-    for (auto& b : bytes) b = static_cast<unsigned char>(std::rand());
-  static const char hex[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char b : bytes) {
-    s += hex[b >> 4];
-    s += hex[b & 15];
-  }
-  return s;
-}
-
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(followLinks(path)) {
   struct stat existing {};
   const bool exists = ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  const std::string folder = folderOf(target_);
-  const std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
-  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-    temp_ = folder + "/." + base + ".tmp-" + randomSuffix();
-    // New files get the usual 0666 less the umask, as any created file would.
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) throwLastError();
-  }
-  if (fd_ < 0) throwSystemError(EEXIST);
+  // New files get the usual 0666 less the umask, as any created file would.
+  fd_ = createTempBeside(target_, temp_, 0666);
+  if (fd_ < 0) throwLastError();
   if (exists) (void)::fchmod(fd_, existing.st_mode & 07777);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-  if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
@@ -87,25 +67,32 @@ void AtomicFileWriter::setPermissions(unsigned mode) {
   if (::fchmod(fd_, static_cast<mode_t>(mode & 07777)) != 0) throwLastError();
 }
 
-void AtomicFileWriter::flushAndClose() {
+void AtomicFileWriter::flush() {
   if (::fsync(fd_) != 0) throwLastError();
-  const int fd = fd_;
+}
+
+// The temporary file is renamed while still open: its lock, which tells
+// other writers that it is not abandoned, lasts until it has its final name.
+// The bytes are on disk by then, so closing cannot lose any.
+void AtomicFileWriter::close() {
+  ::close(fd_);
   fd_ = -1;
-  if (::close(fd) != 0) throwLastError();
 }
 
 void AtomicFileWriter::commit() {
-  flushAndClose();
+  flush();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) throwLastError();
   committed_ = true;
+  close();
 }
 
 void AtomicFileWriter::commitWithoutReplacing() {
-  flushAndClose();
+  flush();
   // A hard link is created only where no name exists yet.
   if (::link(temp_.c_str(), target_.c_str()) != 0) throwLastError();
   ::unlink(temp_.c_str());
   committed_ = true;
+  close();
 }
 
 void writeFileAtomically(const std::string& path, std::string_view bytes) {

@@ -1,7 +1,9 @@
 #pragma once
 // Saving a file so that readers only ever see the old or the new content:
 // the bytes go to a temporary file beside the target, which is flushed and
-// then renamed over it. A failure leaves the old file as it was.
+// then renamed over it. A failure leaves the old file as it was. The
+// temporary file is named and locked as SiblingTemp.h describes; one left
+// behind by a killed save is removed by the next save of the same target.
 #include <string>
 #include <string_view>
 
@@ -32,7 +34,8 @@ public:
   const std::string& target() const { return target_; }
 
 private:
-  void flushAndClose();
+  void flush();
+  void close();
 
   std::string target_;
   std::string temp_;

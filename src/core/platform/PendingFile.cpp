@@ -1,13 +1,13 @@
 #include "platform/PendingFile.h"
 
+#include "platform/SiblingTemp.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace brn::platform {
@@ -18,31 +18,13 @@ namespace {
   throw std::system_error(error, std::generic_category(), what);
 }
 
-std::string randomSuffix() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  static const char* chars = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string s;
-  for (int i = 0; i < 8; ++i) s += chars[rng() % 36];
-  return s;
-}
-
 } // namespace
 
 PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
   if (target_.find('\0') != std::string::npos) throwErrno(EINVAL, "Invalid file path");
-  const std::filesystem::path t(target_);
-  std::string folder = t.parent_path().string();
-  if (folder.empty()) folder = ".";
-  // Keep the temporary name within NAME_MAX even for long target names.
-  std::string base = t.filename().string().substr(0, 200);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = folder + "/." + base + "." + randomSuffix() + ".part";
-    // 0666 and the umask give the file the permissions a plain create would.
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return;
-    if (errno != EEXIST) throwErrno(errno, target_);
-  }
-  throwErrno(EEXIST, target_);
+  // 0666 and the umask give the file the permissions a plain create would.
+  fd_ = createTempBeside(target_, temp_, 0666);
+  if (fd_ < 0) throwErrno(errno, target_);
 }
 
 PendingFile::~PendingFile() {
@@ -50,9 +32,9 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::discard() noexcept {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void PendingFile::write(std::string_view bytes) {
@@ -68,11 +50,9 @@ void PendingFile::write(std::string_view bytes) {
 }
 
 void PendingFile::commit(bool replace) {
-  if (::close(fd_) != 0) {
-    fd_ = -1;
-    throwErrno(errno, target_);
-  }
-  fd_ = -1;
+  if (::fsync(fd_) != 0) throwErrno(errno, target_);
+  // Renamed while still open, so the lock that marks the temporary file as
+  // in use lasts until it has its final name (see SiblingTemp.h).
   if (replace) {
     if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno(errno, target_);
   } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
@@ -85,6 +65,8 @@ void PendingFile::commit(bool replace) {
     if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno(errno, target_);
   }
   committed_ = true;
+  ::close(fd_);
+  fd_ = -1;
 }
 
 } // namespace brn::platform

@@ -3,7 +3,9 @@
 // a hidden temporary file beside the target, which is renamed onto the
 // target only when everything was written. Until then an existing target
 // keeps its old contents, and a failed or abandoned write leaves nothing
-// behind.
+// behind. The temporary file is named and locked as SiblingTemp.h
+// describes, so one left by a killed process goes with the next write of
+// the same target.
 #include <cstdint>
 #include <stdexcept>
 #include <string>

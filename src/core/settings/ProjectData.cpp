@@ -2,6 +2,7 @@
 
 #include "common/DebugLog.h"
 #include "common/Text.h"
+#include "platform/SiblingTemp.h"
 #include "settings/JsonText.h"
 #include "settings/PathUtils.h"
 
@@ -395,10 +396,8 @@ bool TProjectData::SaveToFile(const std::string& FilePath) const {
   int fd = -1;
   try {
     const std::string text = ToJSON().dump(4);
-    std::string dir = TPathUtils::ExtractFileDir(FilePath);
-    if (dir.empty()) dir = ".";
-    tmp = dir + "/." + TPathUtils::ExtractFileName(FilePath) + ".XXXXXX";
-    fd = ::mkstemp(tmp.data());
+    // A temporary file abandoned by a killed save of this file goes here.
+    fd = platform::createTempBeside(FilePath, tmp, 0600);
     if (fd < 0) return false;
     // Keep the permissions of the file being replaced; new files get 0644.
     struct stat st{};
@@ -413,14 +412,13 @@ bool TProjectData::SaveToFile(const std::string& FilePath) const {
       done += size_t(n);
     }
     if (::fsync(fd) != 0) throw std::runtime_error("fsync failed");
-    const int rc = ::close(fd);
-    fd = -1;
-    if (rc != 0) throw std::runtime_error("close failed");
+    // Renamed while open: the file's lock marks it as in use until then.
     if (::rename(tmp.c_str(), FilePath.c_str()) != 0) throw std::runtime_error("rename failed");
+    ::close(fd);
     return true;
   } catch (const std::exception&) {
-    if (fd >= 0) ::close(fd);
     if (!tmp.empty()) ::unlink(tmp.c_str());
+    if (fd >= 0) ::close(fd);
     return false;
   }
 }
