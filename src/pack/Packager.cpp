@@ -5,6 +5,7 @@
 #include "content/ContentCipher.h"
 #include "content/ExecutableImage.h"
 #include "content/MemoryFileStore.h"
+#include "platform/SiblingTemp.h"
 #include "settings/PathUtils.h"
 #include "settings/ProjectData.h"
 #include "settings/ProjectManager.h"
@@ -54,25 +55,33 @@ std::string newBuiltInPassword() {
 }
 
 // Files are written beside their target and renamed into place once
-// complete, so a failed run never leaves a half-written output behind.
+// complete, so a failed run never leaves a half-written output behind. The
+// temporary files are named and locked as platform/SiblingTemp.h describes:
+// each stays open (and locked) until it is renamed, and the ones a killed
+// run left behind go with the next run that writes the same target.
 class StagedFiles {
 public:
   ~StagedFiles() {
-    for (auto& s : staged_) std::remove(s.temp.c_str());
+    for (auto& s : staged_) {
+      if (!s.temp.empty()) ::unlink(s.temp.c_str());
+      ::close(s.fd);
+    }
   }
-  void stage(const std::string& target, const std::string& bytes, mode_t mode) {
+  void stage(const std::string& target, std::string_view bytes, mode_t mode) {
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);
-    std::string temp = target + ".tmp-" + std::to_string(::getpid());
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) throw PackError("Cannot write output file: " + target + ": " + std::strerror(errno));
-    staged_.push_back({temp, target});
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) throw PackError("Cannot write output file: " + target + ": " + std::strerror(errno));
-    ::chmod(temp.c_str(), mode);
+    Staged s{-1, {}, target};
+    s.fd = platform::createTempBeside(target, s.temp, 0600);
+    if (s.fd < 0) throw PackError("Cannot write output file: " + target + ": " + std::strerror(errno));
+    staged_.push_back(s);
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(s.fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw PackError("Cannot write output file: " + target + ": " + std::strerror(errno));
+      bytes.remove_prefix(size_t(n));
+    }
+    if (::fchmod(s.fd, mode) != 0 || ::fsync(s.fd) != 0)
+      throw PackError("Cannot write output file: " + target + ": " + std::strerror(errno));
   }
   void commit() {
     for (auto& s : staged_) {
@@ -80,15 +89,71 @@ public:
         throw PackError("Cannot write output file: " + s.target + ": " + std::strerror(errno));
       s.temp.clear();
     }
-    staged_.clear();
   }
 
 private:
   struct Staged {
+    int fd;
     std::string temp, target;
   };
   std::vector<Staged> staged_;
 };
+
+// An external file's name below the output folder: "\"- or "/"-separated
+// plain names, never "." or "..", a root or a drive.
+bool isPlainRelativeName(const std::string& stored) {
+  const std::string name = TPathUtils::ToFileSystemPath(TPathUtils::NormalizePathSeparators(stored));
+  if (name.empty() || name.front() == '/' || name.find_first_of(std::string(":\0", 2)) != std::string::npos)
+    return false;
+  size_t pos = 0;
+  for (;;) {
+    const size_t slash = name.find('/', pos);
+    const std::string part = name.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string::npos) return true;
+    pos = slash + 1;
+  }
+}
+
+// What one enabled file of the project becomes.
+struct PlannedFile {
+  const TProjectFileEntry* entry;
+  std::string source;     // canonical path inside the home folder
+  std::string outputFile; // for an external file: where its ".mdvn" goes
+};
+
+// Checks every path before anything is read or written: each source must
+// lie inside the home folder once links are followed, and each external file
+// must land inside the output folder.
+std::vector<PlannedFile> planFiles(const TProjectData& data, const std::string& home, const fs::path& output) {
+  std::error_code ec;
+  const fs::path outputFolder = fs::weakly_canonical(output.parent_path(), ec);
+  if (ec) throw PackError("Cannot write output file: " + output.string() + ": " + ec.message());
+  std::vector<PlannedFile> planned;
+  for (const auto& entry : data.FileManagement.Files) {
+    if (!entry->Enabled || entry->IsVirtualFolder || entry->InclusionType == TFileInclusionType::fitExcluded) continue;
+    PlannedFile p{entry.get(), {}, {}};
+    try {
+      p.source = TPathUtils::ResolveContainedPath(home, entry->RelativePath);
+    } catch (const EPathError& e) {
+      throw PackError("File listed in the project as " + entry->RelativePath + " is refused: " + e.what());
+    }
+    if (entry->StorageType == TFileStorageType::fstExternal) {
+      const std::string name = entry->VirtualPath.empty() ? entry->RelativePath : entry->VirtualPath;
+      const std::string refused = "External file listed in the project as " + entry->RelativePath +
+                                  " is refused: its name " + name +
+                                  " must be a relative name inside the output folder (no \"..\", root or drive)";
+      if (!isPlainRelativeName(name)) throw PackError(refused);
+      const fs::path target = outputFolder / (TPathUtils::ToFileSystemPath(name) + ".mdvn");
+      // A link inside the output folder may not lead the file elsewhere either.
+      const std::string folder = fs::weakly_canonical(target.parent_path(), ec).string();
+      if (ec || !TPathUtils::IsPathBelow(folder, outputFolder.string(), true)) throw PackError(refused);
+      p.outputFile = target.string();
+    }
+    planned.push_back(std::move(p));
+  }
+  return planned;
+}
 
 } // namespace
 
@@ -113,18 +178,16 @@ PackSummary packProject(const PackOptions& options) {
   const std::string contentPassword = contentPasswordFor(settings.ContentHash, settings.GUID);
 
   const fs::path output = fs::absolute(options.outputPath);
+  const std::vector<PlannedFile> planned = planFiles(data, home, output);
   PackSummary summary;
   std::vector<ArchiveEntry> entries;
   StagedFiles staged;
-  for (const auto& entry : data.FileManagement.Files) {
-    if (!entry->Enabled || entry->IsVirtualFolder || entry->InclusionType == TFileInclusionType::fitExcluded) continue;
-    const std::string source = entry->GetFullPath(home);
-    std::string bytes = readWholeFile(source, "File listed in the project as " + entry->RelativePath + " is");
+  for (const auto& p : planned) {
+    const TProjectFileEntry* entry = p.entry;
+    std::string bytes = readWholeFile(p.source, "File listed in the project as " + entry->RelativePath + " is");
     if (entry->StorageType == TFileStorageType::fstExternal) {
       // Content files beside the executable are always stored encrypted.
-      std::string name = entry->VirtualPath.empty() ? entry->RelativePath : entry->VirtualPath;
-      const fs::path target = output.parent_path() / (text::replaceAll(name, "\\", "/") + ".mdvn");
-      staged.stage(target.string(), THTMLEncryption::encrypt(bytes, contentPassword), 0644);
+      staged.stage(p.outputFile, THTMLEncryption::encrypt(bytes, contentPassword), 0644);
       ++summary.externalFiles;
       continue;
     }
@@ -175,6 +238,7 @@ std::string initProject(const std::string& folder) {
   data.FileManagement.Version = item->Version;
 
   std::vector<fs::path> files;
+  const std::string realDir = fs::canonical(dir, ec).string();
   for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
        !ec && it != end; it.increment(ec)) {
     const std::string fname = it->path().filename().string();
@@ -182,7 +246,12 @@ std::string initProject(const std::string& folder) {
       if (it->is_directory()) it.disable_recursion_pending();
       continue;
     }
-    if (it->is_regular_file() && it->path() != projectFile) files.push_back(it->path());
+    if (!it->is_regular_file() || it->path() == projectFile) continue;
+    // A link to a file outside the folder would be refused when packing.
+    std::error_code linkError;
+    const std::string real = fs::weakly_canonical(it->path(), linkError).string();
+    if (linkError || !TPathUtils::IsPathBelow(real, realDir, false)) continue;
+    files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {

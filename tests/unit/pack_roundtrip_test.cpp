@@ -174,5 +174,138 @@ TEST(PackRoundTrip, FailuresAreClearAndLeaveNoOutput) {
   EXPECT_NE(notADir.exitCode, 0);
   EXPECT_NE(notADir.output.find("Cannot write output file"), std::string::npos) << notADir.output;
   for (auto& e : fs::recursive_directory_iterator(dir.path()))
-    EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "left behind: " << e.path();
+}
+
+namespace {
+
+// Every name below `root` (links not followed) with its size, to see that a
+// refused run wrote nothing anywhere.
+std::map<std::string, uintmax_t> snapshot(const fs::path& root) {
+  std::map<std::string, uintmax_t> names;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::error_code ec;
+    const bool file = it->is_regular_file(ec) && !it->is_symlink(ec);
+    names[it->path().string()] = file ? it->file_size(ec) : 0;
+  }
+  return names;
+}
+
+// A packed project with one extra file entry: `app/` holds the project,
+// `victim/secret.txt` lies beside it, `dist/` gets the output.
+struct PathCase {
+  const char* name;
+  const char* relativePath;
+  const char* virtualPath;
+  bool external;
+  const char* expected; // in the tool's message; empty when the pack succeeds
+};
+
+} // namespace
+
+TEST(PackPaths, SourcesStayInsideTheHomeFolderAndOutputsBesideTheOutput) {
+  const std::vector<PathCase> cases = {
+      {"parent", "..\\victim\\secret.txt", "", false, "Resolved path escapes project directory: VICTIM/secret.txt"},
+      {"parent, forward", "../victim/secret.txt", "", false, "Resolved path escapes project directory: VICTIM/secret.txt"},
+      {"down and out", "sub\\..\\..\\victim\\secret.txt", "", false,
+       "Resolved path escapes project directory: VICTIM/secret.txt"},
+      {"home itself", "sub\\..", "", false, "Resolved path escapes project directory: APP"},
+      {"rooted", "/etc/hostname", "", false, "Invalid relative path: /etc/hostname"},
+      {"drive", "C:\\victim\\secret.txt", "", false, "Invalid relative path: C:\\victim\\secret.txt"},
+      {"link to a file outside", "leak.txt", "", false, "Resolved path escapes project directory: VICTIM/secret.txt"},
+      {"link to a folder outside", "leakdir\\secret.txt", "", false,
+       "Resolved path escapes project directory: VICTIM/secret.txt"},
+      {"external source outside", "..\\victim\\secret.txt", "", true,
+       "Resolved path escapes project directory: VICTIM/secret.txt"},
+      {"external up two", "sub\\page.txt", "..\\..\\x", true,
+       "External file listed in the project as sub\\page.txt is refused: its name ..\\..\\x"},
+      {"external up, forward", "sub\\page.txt", "a/../../x", true, "its name a/../../x must be a relative name"},
+      {"external rooted", "sub\\page.txt", "/tmp/x", true, "its name /tmp/x must be a relative name"},
+      {"external drive", "sub\\page.txt", "C:\\x", true, "its name C:\\x must be a relative name"},
+      {"external dot", "sub\\page.txt", ".", true, "its name . must be a relative name"},
+      {"external through a link", "sub\\page.txt", "outlink\\x", true, "its name outlink\\x must be a relative name"},
+      // Allowed: ".." that stays inside, links that stay inside, plain names.
+      {"inside with ..", "sub\\..\\index.html", "", false, ""},
+      {"link inside", "inner-link.txt", "", false, ""},
+      {"external below", "sub\\page.txt", "data\\deep\\x.json", true, ""},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path root = fs::canonical(dir.path()); // the messages name real paths
+    const fs::path app = root / "app";
+    writeFile((app / "index.html").string(), "<html></html>");
+    writeFile((app / "sub" / "page.txt").string(), "page");
+    writeFile((root / "victim" / "secret.txt").string(), "secret");
+    ASSERT_EQ(run("--init " + quoted(app.string())).exitCode, 0);
+    const std::string project = (app / "app.web").string();
+    fs::create_symlink(root / "victim" / "secret.txt", app / "leak.txt");
+    fs::create_symlink(root / "victim", app / "leakdir");
+    fs::create_symlink(app / "sub" / "page.txt", app / "inner-link.txt");
+    fs::create_directories(root / "dist");
+    fs::create_symlink(root / "victim", root / "dist" / "outlink");
+    editProject(project, [&](nlohmann::ordered_json& j) {
+      j["fileManagement"]["files"].push_back({{"relativePath", c.relativePath},
+                                              {"virtualPath", c.virtualPath},
+                                              {"storageType", c.external ? "external" : "internal"}});
+    });
+
+    const auto before = snapshot(root);
+    const std::string out = (root / "dist" / "app").string();
+    ToolRun pack = run(quoted(project) + " -o " + quoted(out) + " --host /proc/self/exe");
+    if (*c.expected == 0) {
+      EXPECT_EQ(pack.exitCode, 0) << pack.output;
+      EXPECT_TRUE(fs::is_regular_file(out));
+      if (c.external)
+        EXPECT_TRUE(fs::is_regular_file(root / "dist" / (text::replaceAll(c.virtualPath, "\\", "/") + ".mdvn")));
+      continue;
+    }
+    std::string expected = text::replaceAll(c.expected, "VICTIM", (root / "victim").string());
+    expected = text::replaceAll(expected, "APP", app.string());
+    EXPECT_NE(pack.exitCode, 0);
+    EXPECT_NE(pack.output.find(expected), std::string::npos) << pack.output;
+    EXPECT_EQ(snapshot(root), before) << "a refused pack writes nothing";
+    EXPECT_EQ(readFile((root / "victim" / "secret.txt").string()), "secret");
+  }
+}
+
+TEST(PackPaths, InitLeavesOutLinksThatLeadOutside) {
+  TempDir dir;
+  const fs::path app = dir.path() / "app";
+  writeFile((app / "index.html").string(), "<html></html>");
+  writeFile((dir.path() / "victim" / "secret.txt").string(), "secret");
+  fs::create_symlink(dir.path() / "victim" / "secret.txt", app / "leak.txt");
+  fs::create_symlink(app / "index.html", app / "again.html");
+  ASSERT_EQ(run("--init " + quoted(app.string())).exitCode, 0);
+  const auto j = nlohmann::ordered_json::parse(readFile((app / "app.web").string()));
+  std::vector<std::string> listed;
+  for (const auto& e : j["fileManagement"]["files"]) listed.push_back(e["relativePath"]);
+  EXPECT_EQ(listed, (std::vector<std::string>{"again.html", "index.html"}));
+  // And what --init lists packs.
+  ToolRun pack = run(quoted((app / "app.web").string()) + " -o " + quoted(dir.file("dist/app")) + " --host /proc/self/exe");
+  EXPECT_EQ(pack.exitCode, 0) << pack.output;
+}
+
+TEST(PackPaths, NextPackRemovesWhatAKilledPackLeftBehind) {
+  TempDir dir;
+  const fs::path app = dir.path() / "app";
+  writeFile((app / "index.html").string(), "<html></html>");
+  writeFile((app / "data" / "ext.json").string(), "{}");
+  ASSERT_EQ(run("--init " + quoted(app.string())).exitCode, 0);
+  const std::string project = (app / "app.web").string();
+  editProject(project, [](nlohmann::ordered_json& j) {
+    (*entryFor(j, "data\\ext.json"))["storageType"] = "external";
+  });
+  // What a killed run leaves: the temporary files of the output and of an
+  // external file, plus look-alikes of other files that must stay.
+  const fs::path dist = dir.path() / "dist";
+  const std::vector<std::string> abandoned = {".app.0123456789abcdef.tmp", "data/.ext.json.mdvn.fedcba9876543210.tmp"};
+  const std::vector<std::string> others = {".app.0123456789ABCDEF.tmp", ".app.tmp", ".apps.0123456789abcdef.tmp",
+                                           "data/.ext.json.0123456789abcdef.tmp", "app.0123456789abcdef.tmp"};
+  for (const auto& name : abandoned) writeFile((dist / name).string(), "half");
+  for (const auto& name : others) writeFile((dist / name).string(), "other");
+  ToolRun pack = run(quoted(project) + " -o " + quoted((dist / "app").string()) + " --host /proc/self/exe");
+  ASSERT_EQ(pack.exitCode, 0) << pack.output;
+  for (const auto& name : abandoned) EXPECT_FALSE(fs::exists(dist / name)) << name;
+  for (const auto& name : others) EXPECT_TRUE(fs::exists(dist / name)) << name;
 }

@@ -196,6 +196,17 @@ std::string TPathUtils::ResolveFullPath(const std::string& HomePath, const std::
   return full;
 }
 
+std::string TPathUtils::ResolveContainedPath(const std::string& HomePath, const std::string& RelativePath) {
+  const std::string full = ResolveFullPath(HomePath, RelativePath);
+  std::error_code ec;
+  const std::string home = fs::canonical(ExpandPath(HomePath), ec).string();
+  if (ec) throw EPathError(fmt1("HomePath directory does not exist: %s", HomePath));
+  const std::string real = fs::weakly_canonical(full, ec).string();
+  if (ec) throw EPathError(fmt1("Path cannot be resolved: %s", full));
+  if (!IsPathBelow(real, home, false)) throw EPathError(fmt1("Resolved path escapes project directory: %s", real));
+  return real;
+}
+
 std::string TPathUtils::DeriveZipPath(const std::string& HomePath, const std::string& ProjectName) {
   return deriveOutputPath(HomePath, ProjectName, ".zip", "DeriveZipPath: HomePath directory does not exist: %s");
 }

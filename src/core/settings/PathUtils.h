@@ -25,6 +25,10 @@ public:
   // The absolute file-system path of a stored relative path below HomePath;
   // refuses a result outside HomePath. Throws EPathError.
   static std::string ResolveFullPath(const std::string& HomePath, const std::string& RelativePath);
+  // ResolveFullPath, then the same rule once symbolic links are followed:
+  // the canonical path must lie below the canonical HomePath too. Returns the
+  // canonical path (its missing tail as given). Throws EPathError.
+  static std::string ResolveContainedPath(const std::string& HomePath, const std::string& RelativePath);
   // HomePath + sanitized project name + ".zip" / ".exe". Throw EPathError.
   static std::string DeriveZipPath(const std::string& HomePath, const std::string& ProjectName);
   static std::string DeriveExePath(const std::string& HomePath, const std::string& ProjectName);
