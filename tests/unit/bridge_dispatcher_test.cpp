@@ -83,6 +83,17 @@ TEST_F(DispatcherFixture, IgnoredMessages) {
   for (const char* message : ignored) EXPECT_EQ(run(message), Log{}) << message;
 }
 
+TEST_F(DispatcherFixture, DeeplyNestedMessageIsIgnoredLikeMalformedText) {
+  // Copying or writing out a value recurses once per level: 60,000 nested
+  // objects followed by another member (whose arrival moves, and so copies,
+  // the earlier ones) exhausted the stack while the message was read.
+  std::string deep;
+  for (int i = 0; i < 60000; ++i) deep += R"({"a":)";
+  deep += "1" + std::string(60000, '}');
+  EXPECT_EQ(run(R"({"type":"web.files.fileExists","filePath":)" + deep + R"(,"callbackId":"c"})"), Log{});
+  EXPECT_EQ(run(R"({"type":"web.files.fileExists","filePath":"a","callbackId":"c"})"), Log{"fileExists a "});
+}
+
 TEST_F(DispatcherFixture, BareStringsAndBuiltins) {
   EXPECT_EQ(run("web.directory.getTempDir"), Log{"getTempDir"});
   EXPECT_EQ(run("UserMain.DisplayAbout"), Log{"about"});

@@ -77,6 +77,30 @@ TEST(BridgeParams, ParseRejectsNonJsonButKeepsOtherJsonValues) {
   EXPECT_EQ(textParam(nested, "z"), "0");
 }
 
+// `levels` containers in all: the top-level object and arrays below it in "a".
+std::string nestedMessage(std::size_t levels) {
+  return R"({"type":"t","a":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
+TEST(BridgeParams, NestingDeeperThanTheLimitIsNotAMessage) {
+  const std::size_t limit = PageMessage::kMaxDepth;
+  struct Case {
+    std::size_t levels;
+    bool readable;
+  } cases[] = {{limit, true}, {limit + 1, false}, {60000, false}};
+  for (const Case& c : cases) {
+    const auto m = PageMessage::parse(nestedMessage(c.levels));
+    ASSERT_EQ(m.has_value(), c.readable) << c.levels;
+    // The deepest accepted message still reads back whole.
+    if (m) EXPECT_EQ(textParam(*m, "a"), std::string(c.levels - 1, '[') + std::string(c.levels - 1, ']'));
+  }
+  // Objects count as arrays do.
+  std::string objects;
+  for (std::size_t i = 0; i < limit; ++i) objects += R"({"k":)";
+  EXPECT_TRUE(PageMessage::parse(objects + "1" + std::string(limit, '}')));
+  EXPECT_FALSE(PageMessage::parse(R"({"k":)" + objects + "1" + std::string(limit + 1, '}')));
+}
+
 TEST(BridgeParams, TypedReads) {
   const auto m = parsed(R"({"s":"wide","i":640,"f":2.0,"frac":2.5,"huge":4294967296,"neg":-3,
     "t":true,"n":null,"num":1.25,"arr":[1]})");

@@ -1,5 +1,6 @@
 // The settings JSON form: writer order, reader rules, and the text loader
 // that follows decryption of the SETTINGS resource.
+#include "settings/JsonText.h"
 #include "settings/ProjectItem.h"
 #include "settings/ProjectManager.h"
 #include "TestSupport.h"
@@ -172,6 +173,27 @@ TEST(SettingsJson, FailuresAndWhatTheRecordKeeps) {
   TProjectItem item("a", "b", "c");
   EXPECT_FALSE(manager.JSONToProject(Json::array({1, 2}), item));
   EXPECT_EQ(item.AppTitle, "a");
+}
+
+TEST(SettingsJson, NestingDeeperThanTheLimitIsRefused) {
+  const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  EXPECT_NO_THROW(brn::jsontext::parseKeepingNumberText(nested(brn::jsontext::kMaxDepth)));
+  for (std::size_t levels : {brn::jsontext::kMaxDepth + 1, std::size_t(60000)}) {
+    try {
+      brn::jsontext::parseKeepingNumberText(nested(levels));
+      ADD_FAILURE() << levels << " levels were accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "JSON nests deeper than 256 levels");
+    }
+  }
+  // Settings text nested that deep fails to load like any other broken text
+  // (a member after the deep one copied it, recursing once per level).
+  std::string objects;
+  for (int i = 0; i < 60000; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(60000, '}');
+  Loaded deep = load(doc("\"appTitle\": " + objects + ", \"version\": \"2\""));
+  EXPECT_FALSE(deep.ok);
+  EXPECT_EQ(deep.item().AppTitle, "");
 }
 
 TEST(SettingsJson, SectionThatIsNotAnObjectStopsReading) {

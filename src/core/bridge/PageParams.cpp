@@ -77,6 +77,7 @@ private:
   }
 
   bool open(Json&& container) {
+    if (stack_.size() >= PageMessage::kMaxDepth) return false;
     // Containers above the new one keep their storage while it fills, so
     // the pointers on the stack stay valid.
     stack_.push_back(place(std::move(container)));

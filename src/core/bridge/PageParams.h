@@ -4,6 +4,7 @@
 // page wrote them) and the typed read with a default.
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -33,9 +34,14 @@ public:
   // Wraps an already parsed value; numbers then read in their canonical form.
   explicit PageMessage(Json value = Json::object());
 
-  // Parses message text. nullopt when the text is not JSON. The written
-  // text of each number among the top-level members is kept, since the
-  // parsed value alone loses it (1.50 would read back as 1.5).
+  // Arrays and objects nested deeper than this make the text unreadable:
+  // every later walk of the value (dump, copy) recurses once per level.
+  static constexpr std::size_t kMaxDepth = 256;
+
+  // Parses message text. nullopt when the text is not JSON or nests deeper
+  // than kMaxDepth. The written text of each number among the top-level
+  // members is kept, since the parsed value alone loses it (1.50 would read
+  // back as 1.5).
   static std::optional<PageMessage> parse(std::string_view text);
 
   const Json& json() const noexcept { return value_; }

@@ -76,6 +76,10 @@ private:
   // Only the open container is ever modified, so the pointers to its
   // ancestors on the stack stay valid.
   bool open(Json&& container) {
+    if (stack_.size() >= kMaxDepth) {
+      error_ = "JSON nests deeper than " + std::to_string(kMaxDepth) + " levels";
+      return false;
+    }
     stack_.push_back(place(std::move(container)));
     return true;
   }
