@@ -39,6 +39,56 @@ std::string makePe(const std::vector<std::pair<uint32_t, uint32_t>>& sections, s
 
 std::string selfImage() { return readFile("/proc/self/exe"); }
 
+template <typename T>
+void put(std::string& f, size_t off, T v) {
+  std::memcpy(f.data() + off, &v, sizeof v);
+}
+
+struct ElfSection {
+  std::string name;
+  uint32_t type;  // 1: data in the file
+  uint64_t offset, size;
+};
+
+// A minimal little-endian ELF64 file: the header, `body`, the section name
+// table and the section headers (a null section, the given ones, the name
+// table's own).
+std::string makeElf64(const std::vector<ElfSection>& sections, const std::string& body = {}) {
+  std::string names(1, '\0');
+  std::vector<uint32_t> nameAt;
+  for (const auto& s : sections) {
+    nameAt.push_back(uint32_t(names.size()));
+    names += s.name + '\0';
+  }
+  const uint32_t tableName = uint32_t(names.size());
+  names += std::string(".shstrtab") + '\0';
+
+  std::string f(64, '\0');
+  std::memcpy(f.data(), "\x7F" "ELF\x02\x01\x01", 7);
+  f += body;
+  const uint64_t namesAt = f.size();
+  f += names;
+  f.resize((f.size() + 7) / 8 * 8, '\0');
+  const uint64_t shoff = f.size();
+  const auto header = [&](uint32_t name, uint32_t type, uint64_t off, uint64_t size) {
+    std::string h(64, '\0');
+    put<uint32_t>(h, 0, name);
+    put<uint32_t>(h, 4, type);
+    put<uint64_t>(h, 24, off);
+    put<uint64_t>(h, 32, size);
+    f += h;
+  };
+  header(0, 0, 0, 0);
+  for (size_t i = 0; i < sections.size(); ++i) header(nameAt[i], sections[i].type, sections[i].offset, sections[i].size);
+  header(tableName, 3, namesAt, names.size());
+  put<uint64_t>(f, 40, shoff);
+  put<uint16_t>(f, 52, 64);
+  put<uint16_t>(f, 58, 64);
+  put<uint16_t>(f, 60, uint16_t(sections.size() + 2));
+  put<uint16_t>(f, 62, uint16_t(sections.size() + 1));
+  return f;
+}
+
 } // namespace
 
 TEST(Overlay, PeRulesFindTheEndOfTheLastSectionWhereverItStands) {
@@ -91,6 +141,86 @@ TEST(Overlay, NegativeOverlaySizeIsPrintedAsComputed) {
   std::optional<std::string> out;
   EXPECT_FALSE(ExtractAppendedZipToStream(dir.file("a.exe"), out));
   EXPECT_TRUE(log.has(kLine + "Overlay size: -512"));
+}
+
+TEST(Overlay, ElfHeadersAreCheckedAgainstTheFile) {
+  TempDir dir;
+  const std::string overlay = "PK\x03\x04archive";
+  const std::string plain = makeElf64({{".data", 1, 64, 16}}, std::string(16, 'd'));
+  const auto patched = [&](size_t off, std::string bytes) {
+    std::string f = plain;
+    f.replace(off, bytes.size(), bytes);
+    return f + overlay;
+  };
+  const auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+
+  // Refusals with their line: nothing is read past them.
+  struct Refusal {
+    const char* what;
+    std::string file, line;
+  } refusals[] = {
+      {"class none", patched(4, std::string(1, '\0')), "Unsupported ELF class: 0"},
+      {"class 3", patched(4, "\x03"), "Unsupported ELF class: 3"},
+      {"big-endian", patched(5, "\x02"), "Unsupported ELF byte order: 2"},
+      // Sections whose end lies past 2^63 (read as a negative size before) or
+      // past 2^64 (wrapping round to a small end) are past any file's end.
+      {"end past 2^63", makeElf64({{".data", 1, uint64_t(1) << 63, 16}}) + overlay, "No overlay data found"},
+      {"end past 2^64", makeElf64({{".data", 1, ~uint64_t(0) - 7, 16}}) + overlay, "No overlay data found"},
+  };
+  for (const auto& r : refusals) {
+    writeFile(dir.file("img"), r.file);
+    DebugCapture log;
+    std::optional<std::string> out;
+    EXPECT_FALSE(ExtractAppendedZipToStream(dir.file("img"), out)) << r.what;
+    EXPECT_TRUE(log.has(kLine + r.line)) << r.what;
+  }
+
+  // Damaged headers throw before their sizes decide any allocation:
+  // 65535 entries of 65535 bytes would be 4 GiB.
+  struct Damage {
+    const char* what;
+    std::string file, error;
+  } damages[] = {
+      {"huge section table", patched(58, u16(0xFFFF) + u16(0xFFFF)),
+       "The executable is damaged: its headers point past the end of the file"},
+      {"table past the end", patched(40, std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 8)),
+       "The executable is damaged: its headers point past the end of the file"},
+      {"entries too small", patched(58, u16(8)), "ELF section header entries are too small"},
+  };
+  for (const auto& d : damages) {
+    writeFile(dir.file("img"), d.file);
+    std::optional<std::string> out;
+    try {
+      ExtractAppendedZipToStream(dir.file("img"), out);
+      ADD_FAILURE() << d.what << ": no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), d.error.c_str()) << d.what;
+    }
+  }
+
+  writeFile(dir.file("img"), plain + overlay);
+  std::optional<std::string> out;
+  ASSERT_TRUE(ExtractAppendedZipToStream(dir.file("img"), out));
+  EXPECT_EQ(*out, overlay);
+}
+
+TEST(ElfImage, ResourceSectionsCannotShareBytes) {
+  TempDir dir;
+  // Three resources over the same 1000 bytes: more than the file holds in all.
+  const std::string body(1000, 'r');
+  writeFile(dir.file("img"), makeElf64({{"brnres/RCDATA/A", 1, 64, 1000},
+                                        {"brnres/RCDATA/B", 1, 64, 1000},
+                                        {"brnres/RCDATA/C", 1, 64, 1000}},
+                                       body));
+  EXPECT_THROW(image::listResources(dir.file("img")), std::runtime_error);
+  EXPECT_EQ(image::findResource(dir.file("img"), "RCDATA", "B"), body) << "one at a time they are fine";
+
+  writeFile(dir.file("img3"), [&] {
+    std::string f = makeElf64({{"brnres/RCDATA/A", 1, 64, 10}}, body);
+    f[4] = 3;
+    return f;
+  }());
+  EXPECT_FALSE(image::findResource(dir.file("img3"), "RCDATA", "A")) << "unknown ELF class";
 }
 
 TEST(ElfImage, ResourcesAreWrittenReplacedAndReadWithoutRegardToCase) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
@@ -55,9 +56,12 @@ bool isElf(std::string_view head) { return head.size() >= 4 && head.substr(0, 4)
 
 ElfLayout readLayout(std::string_view b) {
   if (b.size() < 52 || !isElf(b)) throw std::runtime_error("Not an ELF image");
+  // EI_CLASS: 1 is ELFCLASS32, 2 is ELFCLASS64; no other value is defined.
+  const int elfClass = static_cast<unsigned char>(b[4]);
+  if (elfClass != 1 && elfClass != 2) throw std::runtime_error("Unsupported ELF class: " + std::to_string(elfClass));
   if (b[5] != 1) throw std::runtime_error("Only little-endian ELF images are supported");
   ElfLayout l;
-  l.is64 = b[4] == 2;
+  l.is64 = elfClass == 2;
   if (l.is64) {
     l.phoff = rd<uint64_t>(b, 32);
     l.shoff = rd<uint64_t>(b, 40);
@@ -75,7 +79,17 @@ ElfLayout readLayout(std::string_view b) {
     l.shnum = rd<uint16_t>(b, 48);
     l.shstrndx = rd<uint16_t>(b, 50);
   }
+  // Entries smaller than the fields read from them would make neighbouring
+  // entries overlap; the format's own sizes are the least that is valid.
+  if (l.shnum && l.shentsize < (l.is64 ? 64 : 40)) throw std::runtime_error("ELF section header entries are too small");
+  if (l.phnum && l.phentsize < (l.is64 ? 56 : 32)) throw std::runtime_error("ELF program header entries are too small");
   return l;
+}
+
+// offset + size, or the largest value when the sum does not fit: an end
+// that far out lies past any real file.
+uint64_t endOf(uint64_t offset, uint64_t size) {
+  return size > std::numeric_limits<uint64_t>::max() - offset ? std::numeric_limits<uint64_t>::max() : offset + size;
 }
 
 // Reads exactly the byte ranges asked for, so that a large overlay is never loaded.
@@ -178,9 +192,14 @@ std::vector<Resource> listResources(const std::string& imagePath) {
   FileReader f(imagePath);
   ImageIndex ix = indexImage(f);
   std::vector<Resource> out;
+  // Resources never share bytes, so together they fit in the file; sections
+  // that all name the same bytes would otherwise copy them once each.
+  uint64_t total = 0;
   for (const auto& s : ix.sections) {
     Resource r;
     if (!splitResourceName(sectionName(ix.strtab, s.name), r.type, r.name)) continue;
+    total = endOf(total, s.size);
+    if (total > f.size()) throw std::runtime_error("The resources of the image overlap: the image is damaged");
     r.data = f.read(s.offset, s.size);
     out.push_back(std::move(r));
   }
@@ -211,11 +230,11 @@ uint64_t elfImageEnd(const ByteReader& read) {
   if (isElf(head) && head[4] == 2) head += read(52, 12);
   ElfLayout l = readLayout(head);
   uint64_t end = 0;
-  end = std::max(end, l.shoff + uint64_t(l.shnum) * l.shentsize);
-  end = std::max(end, l.phoff + uint64_t(l.phnum) * l.phentsize);
+  end = std::max(end, endOf(l.shoff, uint64_t(l.shnum) * l.shentsize));
+  end = std::max(end, endOf(l.phoff, uint64_t(l.phnum) * l.phentsize));
   if (l.shnum) {
     for (const auto& s : parseSections(read(l.shoff, uint64_t(l.shnum) * l.shentsize), l))
-      if (s.type != kShtNobits && s.type != 0) end = std::max(end, s.offset + s.size);
+      if (s.type != kShtNobits && s.type != 0) end = std::max(end, endOf(s.offset, s.size));
   }
   if (l.phnum) {
     std::string ph = read(l.phoff, uint64_t(l.phnum) * l.phentsize);
@@ -223,7 +242,7 @@ uint64_t elfImageEnd(const ByteReader& read) {
       uint64_t base = uint64_t(i) * l.phentsize;
       uint64_t off = l.is64 ? rd<uint64_t>(ph, base + 8) : rd<uint32_t>(ph, base + 4);
       uint64_t filesz = l.is64 ? rd<uint64_t>(ph, base + 32) : rd<uint32_t>(ph, base + 16);
-      end = std::max(end, off + filesz);
+      end = std::max(end, endOf(off, filesz));
     }
   }
   return end;
@@ -241,9 +260,14 @@ std::string writeResources(std::string_view elf, const std::vector<Resource>& re
   if (!l.is64 || l.shentsize != 64 || l.shnum == 0 || l.shstrndx >= l.shnum)
     throw std::runtime_error("Resources can only be written to a 64-bit ELF image with section headers");
   const uint64_t end = elfImageEnd(elf);
-  auto sections = parseSections(elf.substr(l.shoff, uint64_t(l.shnum) * 64), l);
+  // Section data is only read inside the image's bytes.
+  const auto bytesAt = [elf](uint64_t off, uint64_t len) {
+    if (off > elf.size() || len > elf.size() - off) throw std::runtime_error("ELF image is truncated");
+    return elf.substr(off, len);
+  };
+  auto sections = parseSections(bytesAt(l.shoff, uint64_t(l.shnum) * 64), l);
   const Section& strSec = sections[l.shstrndx];
-  std::string strtab(elf.substr(strSec.offset, strSec.size));
+  std::string strtab(bytesAt(strSec.offset, strSec.size));
 
   // Keep our earlier resources unless replaced. They always follow every other
   // section, so dropping them never shifts the indices other sections link to.
@@ -261,7 +285,7 @@ std::string writeResources(std::string_view elf, const std::vector<Resource>& re
       return text::iequals(n.type, r.type) && text::iequals(n.name, r.name);
     });
     if (!replaced) {
-      r.data = std::string(elf.substr(sections[i].offset, sections[i].size));
+      r.data = std::string(bytesAt(sections[i].offset, sections[i].size));
       all.push_back(std::move(r));
     }
   }
