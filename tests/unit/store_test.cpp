@@ -4,6 +4,11 @@
 #include "content/MemoryFileStore.h"
 #include "TestSupport.h"
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 using namespace brn;
 using brn::test::DebugCapture;
 using brn::test::TempDir;
@@ -18,6 +23,32 @@ MemoryFileStore storeFrom(const std::vector<ArchiveEntry>& entries, const std::s
   store.setContentPassword(password);
   store.loadZipFromBuffer(buildZipArchive(entries));
   return store;
+}
+
+// Rewrites the sizes the central directory records for an entry (the
+// sizes libzip goes by); nullopt keeps a size as it is.
+void recordSizes(std::string& zip, const std::string& name, std::optional<uint32_t> packed,
+                 std::optional<uint32_t> inflated) {
+  for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) {
+    uint16_t nameLength;
+    std::memcpy(&nameLength, zip.data() + at + 28, 2);
+    if (zip.compare(at + 46, nameLength, name) != 0) continue;
+    if (packed) std::memcpy(zip.data() + at + 20, &*packed, 4);
+    if (inflated) std::memcpy(zip.data() + at + 24, &*inflated, 4);
+    return;
+  }
+  FAIL() << "no entry " << name;
+}
+
+std::string loadError(const std::string& zip) {
+  try {
+    MemoryFileStore store;
+    store.setContentPassword("pw");
+    store.loadZipFromBuffer(zip);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "(loaded)";
 }
 
 std::vector<ArchiveEntry> sampleArchive() {
@@ -88,6 +119,51 @@ TEST(MemoryStore, LookUpStepsInOrder) {
   EXPECT_FALSE(store.isBinaryName("index.html"));
 }
 
+TEST(MemoryStore, RecordedSizesMustFitTheArchive) {
+  const std::string hello = buildZipArchive({{"a.txt", "hello world", 0}, {"b.txt", "second", 0}});
+  const auto with = [&](std::optional<uint32_t> packed, std::optional<uint32_t> inflated) {
+    std::string zip = hello;
+    recordSizes(zip, "a.txt", packed, inflated);
+    return zip;
+  };
+  struct Case {
+    const char* what;
+    std::string zip;
+    std::string error;
+  } cases[] = {
+      // 3 GiB claimed for 11 packed bytes: refused before anything is allocated.
+      {"inflated size out of proportion", with(std::nullopt, 0xC0000000u),
+       "Archive entry a.txt inflates to 3221225472 bytes from 11, more than 100 times its packed size: "
+       "the archive is damaged"},
+      {"packed size past the archive", with(0x7FFFFFFFu, std::nullopt),
+       "Archive entry a.txt claims 2147483647 packed bytes, more than the whole archive (" +
+           std::to_string(hello.size()) + " bytes): the archive is damaged"},
+      {"more data than recorded", with(std::nullopt, 5),
+       "Archive entry a.txt holds more than its recorded 5 bytes: the archive is damaged"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(loadError(c.zip), c.error) << c.what;
+  // Less data than recorded (within the limits) fails too, as it always did.
+  EXPECT_NE(loadError(with(std::nullopt, 1000)), "(loaded)");
+  EXPECT_EQ(loadError(hello), "(loaded)");
+}
+
+TEST(MemoryStore, ArchiveThatInflatesOutOfProportionIsRefused) {
+  // A real bomb: 65 MiB of zeros pack to about a thousandth of that.
+  const std::string zeros(65u << 20, '\0');
+  const std::string error = loadError(buildZipArchive({{"index.html", "<p>home</p>", 6}, {"bomb.bin", zeros, 1}}));
+  EXPECT_EQ(error.rfind("Archive entry bomb.bin inflates to 68157440 bytes from ", 0), 0u) << error;
+  EXPECT_NE(error.find(", more than 100 times its packed size: the archive is damaged"), std::string::npos) << error;
+
+  // Entries each small enough to pass alone, together far beyond the archive.
+  std::vector<ArchiveEntry> entries;
+  for (int i = 0; i < 5; ++i) entries.push_back({"part" + std::to_string(i), std::string(100000, char('a' + i)), 0});
+  std::string zip = buildZipArchive(entries);
+  for (int i = 0; i < 5; ++i) recordSizes(zip, "part" + std::to_string(i), std::nullopt, 60u << 20);
+  EXPECT_EQ(loadError(zip), "Archive entry part4 brings the inflated size of the archive past " +
+                                std::to_string(kArchiveFreeTotalBytes) +
+                                " bytes, more than 100 times its packed size: the archive is damaged");
+}
+
 TEST(MemoryStore, WrongPasswordStoresEncryptedFilesAsBinary) {
   MemoryFileStore store = storeFrom(sampleArchive(), "not the password");
   EXPECT_TRUE(store.isBinaryName("Secret.HTML"));
@@ -133,6 +209,25 @@ TEST(MemoryStore, ExternalFilesReplaceArchiveEntriesAndBadOnesAreSkipped) {
   DebugCapture missing;
   store.LoadExternalEncryptedFiles(dir.file("nope"));
   EXPECT_TRUE(missing.has("LoadExternalEncryptedFiles: Directory not found: " + dir.file("nope")));
+}
+
+TEST(MemoryStore, ExternalFilesThatCannotEndOrAreTooLargeAreSkipped) {
+  TempDir dir;
+  writeFile(dir.file("good.txt.mdvn"), THTMLEncryption::encrypt("fine", "pw"));
+  std::filesystem::create_symlink("/dev/zero", dir.file("endless.mdvn"));
+  { std::ofstream(dir.file("huge.mdvn")); }
+  std::filesystem::resize_file(dir.file("huge.mdvn"), kMaxExternalFileBytes + 1);  // sparse: nothing is written
+
+  MemoryFileStore store;
+  store.setContentPassword("pw");
+  DebugCapture log;
+  store.LoadExternalEncryptedFiles(dir.path().string());
+  EXPECT_EQ(store.GetMemoryFileContent("good.txt"), "fine");
+  EXPECT_TRUE(log.has("ERROR: Failed to decrypt external file " + dir.file("endless.mdvn") + ": Not a regular file"));
+  EXPECT_TRUE(log.has("ERROR: Failed to decrypt external file " + dir.file("huge.mdvn") + ": File is too large (" +
+                      std::to_string(kMaxExternalFileBytes + 1) + " bytes, limit " +
+                      std::to_string(kMaxExternalFileBytes) + ")"));
+  EXPECT_TRUE(log.has("Loaded 1 external encrypted files"));
 }
 
 TEST(MemoryStore, LoadFromExeReportsWhatTheUserMustSee) {

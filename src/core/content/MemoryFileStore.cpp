@@ -92,6 +92,58 @@ size_t base64Length(size_t n) {
   return chars + (chars ? (chars - 1) / 76 * 2 : 0);
 }
 
+// The first piece of an entry's buffer; larger entries grow it as their
+// bytes arrive, so a recorded size alone never decides what is allocated.
+constexpr uint64_t kFirstPiece = uint64_t(16) << 20;
+
+[[noreturn]] void damaged(const std::string& entry, const std::string& what) {
+  throw std::runtime_error("Archive entry " + entry + " " + what + ": the archive is damaged");
+}
+
+// Checks an entry's recorded sizes against the archive and the limits and
+// adds its inflated size to `total`.
+void checkEntrySizes(const std::string& entry, const zip_stat_t& st, uint64_t archiveSize, uint64_t& total) {
+  if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) damaged(entry, "has no recorded size");
+  if (st.comp_size > archiveSize)
+    damaged(entry, "claims " + std::to_string(st.comp_size) + " packed bytes, more than the whole archive (" +
+                       std::to_string(archiveSize) + " bytes)");
+  // comp_size is at most the archive's size, so the products fit.
+  if (st.size > kArchiveFreeEntryBytes && st.size > st.comp_size * kArchiveMaxRatio)
+    damaged(entry, "inflates to " + std::to_string(st.size) + " bytes from " + std::to_string(st.comp_size) +
+                       ", more than " + std::to_string(kArchiveMaxRatio) + " times its packed size");
+  const uint64_t totalLimit = std::max(kArchiveFreeTotalBytes, archiveSize * kArchiveMaxRatio);
+  if (st.size > totalLimit - std::min(total, totalLimit))
+    damaged(entry, "brings the inflated size of the archive past " + std::to_string(totalLimit) + " bytes, more than " +
+                       std::to_string(kArchiveMaxRatio) + " times its packed size");
+  total += st.size;
+}
+
+// Inflates an entry of `recorded` bytes. The data must end exactly there:
+// more or fewer bytes mean the archive is damaged.
+std::string readEntry(zip_file_t* zf, const std::string& entry, uint64_t recorded) {
+  std::string bytes(size_t(std::min(recorded, kFirstPiece)), '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      if (done == recorded) {
+        // Reading on to the end also lets the archive check the entry's checksum.
+        char extra;
+        const zip_int64_t n = zip_fread(zf, &extra, 1);
+        if (n < 0) throw std::runtime_error("Cannot read archive entry " + entry + ": " + zip_file_strerror(zf));
+        if (n > 0) damaged(entry, "holds more than its recorded " + std::to_string(recorded) + " bytes");
+        break;
+      }
+      bytes.resize(size_t(std::min<uint64_t>(recorded, uint64_t(done) * 2)));
+    }
+    const zip_int64_t n = zip_fread(zf, bytes.data() + done, bytes.size() - done);
+    if (n < 0) throw std::runtime_error("Cannot read archive entry " + entry + ": " + zip_file_strerror(zf));
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  if (done != recorded) throw std::runtime_error("Archive entry is truncated: " + entry);
+  return bytes;
+}
+
 } // namespace
 
 bool MemoryFileStore::LoadZipFromExe(const std::string& exePath,
@@ -132,13 +184,26 @@ void MemoryFileStore::loadZipFromBuffer(std::string archive) {
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
   debuglog::console("Zip opened successfully. File count: " + std::to_string(count));
 
-  for (zip_int64_t i = 0; i < count; ++i) {
+  const auto statEntry = [&](zip_int64_t i) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0 || !st.name)
       throw std::runtime_error(std::string("Cannot read archive entry: ") + zip_strerror(za.get()));
+    return st;
+  };
+  const auto isFolder = [](std::string_view name) { return !name.empty() && name.back() == '/'; };
+
+  // Every entry's recorded sizes are checked before anything is inflated.
+  uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const zip_stat_t st = statEntry(i);
+    if (!isFolder(st.name)) checkEntrySizes(st.name, st, archive.size(), total);
+  }
+
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const zip_stat_t st = statEntry(i);
     const std::string entryName = st.name;
-    if (!entryName.empty() && entryName.back() == '/') {
+    if (isFolder(entryName)) {
       debuglog::console("Skipping directory: " + entryName);
       continue;
     }
@@ -148,17 +213,9 @@ void MemoryFileStore::loadZipFromBuffer(std::string archive) {
       debuglog::console("Processing encrypted file: " + entryName + " -> " + storeName);
 
     // Inflate straight into the buffer the store will keep.
-    std::string bytes(size_t(st.size), '\0');
     std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(za.get(), zip_uint64_t(i), 0));
     if (!zf) throw std::runtime_error("Cannot open archive entry " + entryName + ": " + zip_strerror(za.get()));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      zip_int64_t n = zip_fread(zf.get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0) throw std::runtime_error("Cannot read archive entry " + entryName + ": " + zip_file_strerror(zf.get()));
-      if (n == 0) break;
-      done += size_t(n);
-    }
-    if (done != bytes.size()) throw std::runtime_error("Archive entry is truncated: " + entryName);
+    std::string bytes = readEntry(zf.get(), entryName, st.size);
     zf.reset();
 
     if (encrypted) {
@@ -223,10 +280,19 @@ void MemoryFileStore::LoadExternalEncryptedFiles(const std::string& folder) {
     std::string storeName = rel.substr(0, rel.size() - 5);
     debuglog::write("Loading external encrypted file: " + file.string() + " -> " + storeName);
     try {
+      // A link to a device or a pipe would never end.
+      std::error_code fec;
+      if (!fs::is_regular_file(file, fec)) throw std::runtime_error("Not a regular file");
+      const uintmax_t size = fs::file_size(file, fec);
+      if (fec) throw std::runtime_error("Cannot read the file size: " + fec.message());
+      if (size > kMaxExternalFileBytes)
+        throw std::runtime_error("File is too large (" + std::to_string(size) + " bytes, limit " +
+                                 std::to_string(kMaxExternalFileBytes) + ")");
       std::ifstream in(file, std::ios::binary);
       if (!in) throw std::runtime_error("Cannot open file");
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (in.bad()) throw std::runtime_error("Read error");
+      std::string bytes(size_t(size), '\0');
+      in.read(bytes.data(), std::streamsize(size));
+      if (uintmax_t(in.gcount()) != size) throw std::runtime_error("Read error");
       THTMLEncryption::decryptInPlace(bytes, contentPassword_);
       const size_t n = bytes.size();
       if (add(storeName, std::move(bytes)))

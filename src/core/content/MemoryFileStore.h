@@ -5,6 +5,7 @@
 // is kept as raw bytes; the Base64 form of a binary file is produced only
 // for callers that ask for content as text.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,17 @@ struct StoreHit {
   explicit operator bool() const { return entry != nullptr; }
 };
 
+// What an archive may inflate to. Real web files compress a few dozen to
+// one at most; a crafted entry (a "zip bomb") inflates a thousandfold. An
+// entry above kArchiveFreeEntryBytes may inflate to at most kArchiveMaxRatio
+// times its packed size, and all entries together to at most that many times
+// the archive's size or kArchiveFreeTotalBytes, whichever is more.
+inline constexpr std::uint64_t kArchiveMaxRatio = 100;
+inline constexpr std::uint64_t kArchiveFreeEntryBytes = std::uint64_t(64) << 20;
+inline constexpr std::uint64_t kArchiveFreeTotalBytes = std::uint64_t(256) << 20;
+// The largest external encrypted file that is loaded.
+inline constexpr std::uint64_t kMaxExternalFileBytes = std::uint64_t(2) << 30;
+
 class MemoryFileStore {
 public:
   // Fills the store from the archive appended to the executable. Problems the
@@ -48,9 +60,15 @@ public:
   // stays empty for such a reason. Errors opening the archive or reading an
   // entry are thrown to the caller.
   bool LoadZipFromExe(const std::string& exePath, const std::function<void(const std::string&)>& showMessage);
-  // Fills the store from an archive held in memory (the overlay).
+  // Fills the store from an archive held in memory (the overlay). Throws
+  // std::runtime_error for an archive that cannot be opened or read, and for
+  // one that is damaged: an entry whose recorded sizes do not fit the
+  // archive or the limits above, or whose data differs from them. The
+  // message names the entry and ends with "the archive is damaged".
   void loadZipFromBuffer(std::string archive);
-  // Adds the external encrypted files (*.mdvn) found under the folder.
+  // Adds the external encrypted files (*.mdvn) found under the folder. A file
+  // that cannot be read (not a regular file, larger than
+  // kMaxExternalFileBytes) or decrypted is skipped with an error line.
   void LoadExternalEncryptedFiles(const std::string& folder);
 
   // The four look-up steps: direct text, direct binary, normalized ("/" → "\")
