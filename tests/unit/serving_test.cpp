@@ -39,6 +39,9 @@ TEST(Serving, AnswersFromTheStore) {
       {"file:///fonts/f.woff2", 200, "font/woff2", std::string("wOF2\0\x01\xFF", 7)},
       {"file:///data.unknownext", 200, "application/octet-stream", "plain"},
       {"file:///no/such/file-anywhere.js", 404, "", ""},
+      // An empty request name matches no entry (not the first one it is part of).
+      {"file:///", 404, "", ""},
+      {"file:///?v=1", 404, "", ""},
   };
   for (const auto& c : cases) {
     ResourceAnswer a = answerResourceRequest(c.uri, &store);

@@ -101,6 +101,7 @@ TEST(MemoryStore, LookUpStepsInOrder) {
       {"logo.png", nullptr},                        // binary never by partial match
       {"app.js", nullptr},                          // partial match keeps case
       {"nothing", nullptr},
+      {"", nullptr},                                // every name contains the empty one
   };
   for (const auto& c : cases) {
     StoreHit hit = store.lookup(c.request);
@@ -162,6 +163,14 @@ TEST(MemoryStore, ArchiveThatInflatesOutOfProportionIsRefused) {
   EXPECT_EQ(loadError(zip), "Archive entry part4 brings the inflated size of the archive past " +
                                 std::to_string(kArchiveFreeTotalBytes) +
                                 " bytes, more than 100 times its packed size: the archive is damaged");
+}
+
+TEST(MemoryStore, NamesWithEqualsSignsLoadLikeAnyOther) {
+  DebugCapture log;
+  MemoryFileStore store = storeFrom({{"page=2.html", "<p>2</p>", 6}, {"img\\a=b.png", kPng, 0}});
+  EXPECT_EQ(store.GetMemoryFileContent("page=2.html"), "<p>2</p>");
+  EXPECT_EQ(*store.GetMemoryFileStream("img/a=b.png"), kPng);
+  EXPECT_TRUE(log.has("Successfully loaded 1 text files and 1 binary files to memory VFS"));
 }
 
 TEST(MemoryStore, WrongPasswordStoresEncryptedFilesAsBinary) {

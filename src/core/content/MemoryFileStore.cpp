@@ -63,8 +63,6 @@ void MemoryFileStore::clear() {
 }
 
 bool MemoryFileStore::add(std::string name, std::string bytes) {
-  // Names cannot hold "=" (it separates name and content in an entry).
-  if (name.find('=') != std::string::npos) return false;
   // A name lives in one collection only: the file stored last wins, so that
   // content and bytes of a name always agree.
   if (text::isStoredAsText(bytes)) {
@@ -308,6 +306,10 @@ void MemoryFileStore::LoadExternalEncryptedFiles(const std::string& folder) {
 }
 
 StoreHit MemoryFileStore::lookup(std::string_view name) const {
+  if (name.empty()) {
+    debuglog::console("GetMemoryFileContent: NOT FOUND: (empty name)");
+    return {};
+  }
   if (auto* e = text_.find(name)) {
     debuglog::console("GetMemoryFileContent: Found direct text match: " + std::string(name));
     return {e, false};

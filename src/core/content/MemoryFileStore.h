@@ -72,7 +72,8 @@ public:
   void LoadExternalEncryptedFiles(const std::string& folder);
 
   // The four look-up steps: direct text, direct binary, normalized ("/" → "\")
-  // text then binary, partial match among text names (case-sensitive).
+  // text then binary, partial match among text names (case-sensitive). The
+  // empty name finds nothing (every name would contain it).
   StoreHit lookup(std::string_view name) const;
   // The stored content: text, or the Base64 form (76-character lines, CR LF)
   // of a binary entry; empty when nothing matches.
