@@ -5,6 +5,7 @@
 #include "bridge/ScriptEscape.h"
 #include "bridge/commands/DownloadCommands.h"
 #include "bridge/commands/FetchReply.h"
+#include "bridge/commands/PageLimits.h"
 #include "common/Text.h"
 #include "platform/CurlHttpClient.h"
 #include "platform/DownloadJobs.h"
@@ -13,6 +14,8 @@
 #include "svc2_page.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
 
 #include <chrono>
 #include <deque>
@@ -117,6 +120,30 @@ TEST_F(DownloadTest, FetchToMemory) {
   EXPECT_EQ(o.body, "");
   o = fetchToMemory(http, std::string("http://127.0.0.1/\0evil", 22), 5000);
   EXPECT_FALSE(o.success) << "a NUL inside the address is refused";
+}
+
+// Answers without end, in pieces of 1 KiB, until the sink refuses.
+struct EndlessHttp : HttpClient {
+  HttpResponse get(const std::string&, int, const BodySink& sink) override {
+    const std::string piece(1024, 'x');
+    for (int i = 0; i < 1000000; ++i) sink(piece);
+    ADD_FAILURE() << "the sink took a gigabyte";
+    return {200, "OK", "text/plain"};
+  }
+};
+
+TEST_F(DownloadTest, FetchToMemoryStopsAtItsLimit) {
+  // The body of /data.bin is 10 bytes.
+  EXPECT_TRUE(fetchToMemory(http, server.url("/data.bin"), 5000, 10).success);
+  auto o = fetchToMemory(http, server.url("/data.bin"), 5000, 9);
+  EXPECT_FALSE(o.success);
+  EXPECT_EQ(o.error, "Response is too large to read into the page (more than 9 bytes)");
+  EXPECT_EQ(o.body, "");
+
+  EndlessHttp endless;
+  o = fetchToMemory(endless, "http://endless/", 0, 100000);
+  EXPECT_EQ(o.error, "Response is too large to read into the page (more than 100000 bytes)");
+  EXPECT_EQ(o.body, "");
 }
 
 TEST(PendingFileTest, AbandonedWriteRemovesItsTemporaryFile) {
@@ -291,6 +318,32 @@ TEST_F(DownloadCommandsTest, FetchToBase64Replies) {
             R"(if (window.cb) {   window.cb(null, "HTTP 404: Not Found"); })");
   EXPECT_EQ(page.one({{"type", "web.files.fetchToBase64"}, {"callbackId", "cb"}}),
             R"(window.cb(null, "Missing required parameters");)");
+}
+
+// A server whose answer is one piece of `size` zero bytes, mapped but
+// never touched unless someone reads them.
+struct HugeAnswerHttp : platform::HttpClient {
+  explicit HugeAnswerHttp(std::size_t size) : size(size) {
+    pages = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  }
+  ~HugeAnswerHttp() override { ::munmap(pages, size); }
+  platform::HttpResponse get(const std::string&, int, const platform::BodySink& sink) override {
+    sink(std::string_view(static_cast<const char*>(pages), size));
+    return {200, "OK", "text/plain"};
+  }
+  std::size_t size;
+  void* pages;
+};
+
+TEST(FetchToBase64, ResponseOverThePageLimitFails) {
+  HugeAnswerHttp http(kMaxPageTransferBytes + 1);
+  ASSERT_NE(http.pages, MAP_FAILED);
+  NoDialogs dialogs;
+  test::PageSide page;
+  registerDownloadCommands(page.dispatcher, page.env, http, dialogs);
+  EXPECT_EQ(page.one({{"type", "web.files.fetchToBase64"}, {"callbackId", "cb"}, {"url", "http://huge/"}}),
+            "if (window.cb) {   window.cb(null, \"Response is too large to read into the page (more than " +
+                std::to_string(kMaxPageTransferBytes) + " bytes)\"); }");
 }
 
 TEST(FetchReply, SameTextAsTheGeneralReplyHelpers) {

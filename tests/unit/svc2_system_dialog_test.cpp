@@ -138,6 +138,21 @@ TEST(ClipboardCommands, WriteAndReadWithFoldedLineBreaks) {
             R"(window.w(false, "Member text is not a text");)");
 }
 
+TEST(ClipboardCommands, TextBeyondTheLimitIsRefusedBothWays) {
+  PageSide page;
+  FakeClipboard clip;
+  registerClipboardCommands(page.dispatcher, page.env, clip, 8);
+  clip.text = "123456789";
+  EXPECT_EQ(page.one({{"type", "web.clipboard.readText"}, {"callbackId", "r"}}),
+            R"js(window.r(null, "Clipboard text is too large to read into the page (9 bytes, limit 8)");)js");
+  clip.text = "kept";
+  EXPECT_EQ(page.one({{"type", "web.clipboard.writeText"}, {"callbackId", "w"}, {"text", "abcdefghi"}}),
+            R"js(window.w(false, "Text is too large for the clipboard (9 bytes, limit 8)");)js");
+  EXPECT_EQ(clip.text, "kept");
+  EXPECT_EQ(page.one({{"type", "web.clipboard.writeText"}, {"callbackId", "w"}, {"text", "abcdefgh"}}),
+            "window.w(true, null);");
+}
+
 // ---------------------------------------------------------------- dialogs
 
 struct FakeDialogs : platform::DialogService {

@@ -2,10 +2,13 @@
 // encodings, and the writes that must not lose data.
 #include "SvcCommandHarness.h"
 #include "bridge/commands/FileCommands.h"
+#include "bridge/commands/PageLimits.h"
 #include "common/Text.h"
 #include "content/MemoryFileStore.h"
+#include "platform/FileOps.h"
 
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace brn::test {
@@ -172,6 +175,41 @@ TEST_F(FileCommandsTest, Base64RoundTrip) {
   EXPECT_EQ(call("web.files.writeFileAsBase64", {{"filePath", Json::array()}, {"data", "AA=="}}).rfind(
                 "window.cb(false, ", 0),
             0u);
+}
+
+TEST_F(FileCommandsTest, ReadsIntoThePageAreBounded) {
+  const std::uint64_t limit = bridge::kMaxPageTransferBytes;
+  // A sparse file just over the limit: refused from its size, nothing read.
+  stdfs::create_directories(app(""));
+  { std::ofstream(app("huge.bin")); }
+  stdfs::resize_file(app("huge.bin"), limit + 1);
+  const std::string error = "File is too large to read into the page (" + std::to_string(limit + 1) +
+                            " bytes, limit " + std::to_string(limit) + ")";
+  EXPECT_EQ(call("web.files.readFileAsBase64", {{"filePath", "huge.bin"}}), "window.cb(null, \"" + error + "\");");
+  EXPECT_EQ(call("web.files.readTextFile", {{"filePath", "huge.bin"}}), "window.cb(\"\", \"" + error + "\");");
+}
+
+TEST(FileOps, ReadStopsAtItsLimit) {
+  TempDir dir;
+  writeFile(dir.file("ten"), "0123456789");
+  EXPECT_EQ(platform::readFileBytes(dir.file("ten"), 10), "0123456789");
+  struct Case {
+    std::string path;
+    std::uint64_t limit;
+    const char* error;
+  } cases[] = {
+      {dir.file("ten"), 9, "File is too large to read into the page (10 bytes, limit 9)"},
+      // Without a size to go by, reading stops once the limit is passed.
+      {"/dev/zero", 100000, "File is too large to read into the page (more than 100000 bytes)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      platform::readFileBytes(c.path, c.limit);
+      ADD_FAILURE() << c.path << ": read whole";
+    } catch (const platform::FileTooLargeError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
 }
 
 TEST_F(FileCommandsTest, ExtractFileFromStore) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace brn::platform {
 
@@ -59,10 +60,16 @@ DownloadOutcome downloadToFile(HttpClient& http, const std::string& url, const s
   }
 }
 
-FetchOutcome fetchToMemory(HttpClient& http, const std::string& url, int timeoutMs) {
+FetchOutcome fetchToMemory(HttpClient& http, const std::string& url, int timeoutMs, std::uint64_t maxBytes) {
   FetchOutcome o;
   try {
-    const HttpResponse response = http.get(url, timeoutMs, [&](std::string_view chunk) { o.body.append(chunk); });
+    const HttpResponse response = http.get(url, timeoutMs, [&](std::string_view chunk) {
+      // An endless response (or one longer than any page can take) stops here.
+      if (chunk.size() > maxBytes - o.body.size())
+        throw std::runtime_error("Response is too large to read into the page (more than " + std::to_string(maxBytes) +
+                                 " bytes)");
+      o.body.append(chunk);
+    });
     if (response.status != 200) {
       o.body.clear();
       o.error = httpStatusFailure(response);

@@ -33,8 +33,11 @@ struct FetchOutcome {
   std::string error;
 };
 
-// GETs `url` into memory; the same failure texts as downloadToFile.
-FetchOutcome fetchToMemory(HttpClient& http, const std::string& url, int timeoutMs);
+// GETs `url` into memory; the same failure texts as downloadToFile. A body
+// of more than `maxBytes` ends the request and fails with "Response is too
+// large to read into the page (more than <maxBytes> bytes)".
+FetchOutcome fetchToMemory(HttpClient& http, const std::string& url, int timeoutMs,
+                           std::uint64_t maxBytes = UINT64_MAX);
 
 struct BatchOptions {
   bool overwrite = false;

@@ -82,12 +82,21 @@ void createFolders(const std::string& folder) {
 
 void createParentFolders(const std::string& filePath) { createFolders(parentFolder(filePath)); }
 
-std::string readFileBytes(const std::string& path) {
+FileTooLargeError::FileTooLargeError(std::optional<std::uint64_t> size, std::uint64_t limit)
+    : std::runtime_error("File is too large to read into the page (" +
+                         (size ? std::to_string(*size) + " bytes, limit " : std::string("more than ")) +
+                         std::to_string(limit) + (size ? ")" : " bytes)")) {}
+
+std::string readFileBytes(const std::string& path, std::uint64_t maxBytes) {
   ReadFd in(path);
   if (!in) throwLastError();
   std::string bytes;
   struct stat st {};
-  if (::fstat(in.get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(in.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+      throw FileTooLargeError(static_cast<std::uint64_t>(st.st_size), maxBytes);
+    bytes.reserve(static_cast<size_t>(st.st_size));
+  }
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
@@ -96,6 +105,8 @@ std::string readFileBytes(const std::string& path) {
       throwLastError();
     }
     if (n == 0) break;
+    // A file that grows while it is read, or one without an end.
+    if (static_cast<std::uint64_t>(n) > maxBytes - bytes.size()) throw FileTooLargeError(std::nullopt, maxBytes);
     bytes.append(buffer, static_cast<size_t>(n));
   }
   return bytes;

@@ -3,6 +3,8 @@
 // throw std::runtime_error carrying the system's text, which the page sees
 // unchanged. Everything that writes a file replaces it atomically.
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -20,7 +22,17 @@ void createFolders(const std::string& folder);
 // Creates the folder that will hold `filePath`, with its parents.
 void createParentFolders(const std::string& filePath);
 
-std::string readFileBytes(const std::string& path);
+// A file holds more than a reader takes. The message says so with the
+// file's size when it is known (a device or pipe may never end).
+class FileTooLargeError : public std::runtime_error {
+public:
+  FileTooLargeError(std::optional<std::uint64_t> size, std::uint64_t limit);
+};
+
+// The file's bytes. More than `maxBytes` throws FileTooLargeError: before
+// anything is read when the file's size says so, otherwise as soon as the
+// limit is passed.
+std::string readFileBytes(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 void removeFile(const std::string& path);
 
 // Copies `source` over `destination` (replacing it). Copying a file onto

@@ -2,6 +2,7 @@
 
 #include "bridge/Replies.h"
 #include "bridge/commands/FetchReply.h"
+#include "bridge/commands/PageLimits.h"
 #include "common/DebugLog.h"
 #include "common/Text.h"
 #include "platform/DownloadJobs.h"
@@ -119,7 +120,7 @@ void fetchToBase64(CommandContext& c, platform::HttpClient& http) {
   const int timeout = typedInt(m, "timeout", 30000);
   if (!c.require({url})) return; // the plain, unguarded form
 
-  const platform::FetchOutcome outcome = platform::fetchToMemory(http, url, timeout);
+  const platform::FetchOutcome outcome = platform::fetchToMemory(http, url, timeout, kMaxPageTransferBytes);
   if (outcome.success)
     c.runScript(fetchSuccessScript(c.callbackId(), outcome.body));
   else

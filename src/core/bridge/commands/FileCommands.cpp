@@ -2,6 +2,7 @@
 
 #include "bridge/PagePath.h"
 #include "bridge/Replies.h"
+#include "bridge/commands/PageLimits.h"
 #include "common/DebugLog.h"
 #include "common/Text.h"
 #include "content/MemoryFileStore.h"
@@ -110,7 +111,7 @@ void registerFileCommands(Dispatcher& d, const CommandEnv& env) {
       if (!c.require({given})) return;
       const std::string path = ResolvePagePath(given, env.appFolder);
       if (!fs::fileExists(path)) return c.fail("File not found: " + given);
-      c.reply(reply::text(fs::decodeText(fs::readFileBytes(path))));
+      c.reply(reply::text(fs::decodeText(fs::readFileBytes(path, kMaxPageTransferBytes))));
     });
   });
 
@@ -162,7 +163,7 @@ void registerFileCommands(Dispatcher& d, const CommandEnv& env) {
           if (!c.require({given})) return;
           const std::string path = ResolvePagePath(given, env.appFolder);
           if (!fs::fileExists(path)) return c.fail("File not found: " + path);
-          c.replyGuarded(reply::base64(text::base64Encode(fs::readFileBytes(path))));
+          c.replyGuarded(reply::base64(text::base64Encode(fs::readFileBytes(path, kMaxPageTransferBytes))));
         },
         CallbackRead::Typed);
   });
