@@ -123,6 +123,10 @@ TEST_F(RegistryCommandsTest, Replies) {
       {"web.registry.keyExists", {{"key", ""}}, R"(window.cb(false, "Registry key path is required");)"},
       {"web.registry.readValue", {{"name", "x"}}, R"(window.cb(false, "Registry key path is required");)"},
       {"web.registry.readValue", {{"key", "K"}}, R"(window.cb(false, "Registry value name is required");)"},
+      // The key is checked before the name is read, whatever the name holds.
+      {"web.registry.readValue", {{"name", {{"a", 1}}}}, R"(window.cb(false, "Registry key path is required");)"},
+      {"web.registry.writeValue", {{"key", ""}, {"name", {1}}}, R"(window.cb(false, "Registry key path is required");)"},
+      {"web.registry.readValue", {{"key", "K"}, {"name", {1}}}, R"(window.cb(false, "Member name is not a text");)"},
       {"web.registry.deleteKey", {{"key", nullptr}}, R"(window.cb(false, "Registry key path is required");)"},
       {"web.registry.readValue", {{"key", "No\\Such"}, {"name", "v"}}, R"(window.cb(true, "");)"},
       {"web.registry.writeValue",

@@ -28,9 +28,11 @@ void registryCommand(Dispatcher& d, const CommandEnv& env, const char* type, boo
     runCommand(
         m, env.runScript, failWith("false"),
         [&](CommandContext& c) {
+          // "name" is read only once the key is known to be there: a name of
+          // the wrong type must not hide that the key is missing.
           const std::string key = typedText(m, "key");
-          const std::string name = usesName ? typedText(m, "name") : std::string();
           if (key.empty()) return c.reply("false, " + reply::text(kKeyRequired));
+          const std::string name = usesName ? typedText(m, "name") : std::string();
           if (usesName && name.empty()) return c.reply("false, " + reply::text(kNameRequired));
           c.reply(operation(m, key, name));
         },
