@@ -3,6 +3,7 @@
 #include "content/MemoryFileStore.h"
 #include "content/MimeTypes.h"
 #include "content/ResourceServer.h"
+#include "common/HostLog.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,6 +18,9 @@ namespace brn::host {
 void RegisterAppScheme() {
   QWebEngineUrlScheme scheme(kAppScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  // Not registered as a local scheme: the engine would then keep the
+  // application's pages from loading or framing web pages. Who may reach
+  // the scheme is decided per request instead (IsLocalInitiator).
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
                   QWebEngineUrlScheme::LocalAccessAllowed);
   QWebEngineUrlScheme::registerScheme(scheme);
@@ -50,10 +54,27 @@ QString OriginOf(const QUrl& url) {
   return origin;
 }
 
+bool IsLocalInitiator(const QUrl& initiator) {
+  // The host's own navigations (start page, history, reload) have none.
+  if (initiator.isEmpty()) return true;
+  if (initiator.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) != 0) return false;
+  const QString host = initiator.host().toLower();
+  return host == QLatin1String(kContentHost) || host == QLatin1String(kAppFolderHost);
+}
+
 TAppSchemeHandler::TAppSchemeHandler(const MemoryFileStore* store, QString appFolder, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), store_(store), appFolder_(std::move(appFolder)) {}
 
 void TAppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  // Packaged files and the disk behind them are for the application's own
+  // pages and the host; a request started by any other origin (a web page
+  // the window was led to, or a frame of one) is denied.
+  if (!IsLocalInitiator(job->initiator())) {
+    DebugOutput(QStringLiteral("Request denied to ") + job->initiator().toString() + QStringLiteral(": ") +
+                job->requestUrl().toString());
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
   const QString host = job->requestUrl().host().toLower();
   if (host == QLatin1String(kContentHost)) serveContent(job);
   else if (host == QLatin1String(kAppFolderHost)) serveAppFolder(job);
@@ -115,7 +136,15 @@ void TAppSchemeHandler::serveAppFolder(QWebEngineUrlRequestJob* job) {
 
 void TFileUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   const QUrl url = info.requestUrl();
-  if (url.scheme() != QLatin1String("file")) return;
+  const QString scheme = url.scheme().toLower();
+  if ((scheme == QLatin1String("file") || scheme == QLatin1String(kAppScheme)) &&
+      !IsLocalInitiator(info.initiator())) {
+    DebugOutput(QStringLiteral("Request denied to ") + info.initiator().toString() + QStringLiteral(": ") +
+                url.toString());
+    info.block(true);
+    return;
+  }
+  if (scheme != QLatin1String("file")) return;
   const QString address = url.toString(QUrl::FullyEncoded);
   if (address.startsWith(QLatin1String("file:///"))) info.redirect(ToBrowserUrl(address));
 }

@@ -30,6 +30,9 @@ void RegisterAppScheme();
 QUrl ToBrowserUrl(const QString& address);
 // app://content/<rest> → "file:///<rest>" (escapes and query kept as sent).
 QString FileUriForContentUrl(const QUrl& url);
+// True for a request the application's own pages or the host started
+// (an empty initiator, app://content or app://appdir).
+bool IsLocalInitiator(const QUrl& initiator);
 // "scheme://host[:port]" as a page's location.origin reads; "null" when opaque.
 QString OriginOf(const QUrl& url);
 
