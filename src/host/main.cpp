@@ -1,8 +1,9 @@
-// Program entry: settings, the single-instance rule and "/CLOSE", then the
-// main window and the message loop.
+// Program entry: settings, the browser engine's switches, the single-instance
+// rule and "/CLOSE", then the main window and the message loop.
 #include "browser/AppScheme.h"
 #include "common/HostLog.h"
 #include "settings/ProjectManager.h"
+#include "startup/EngineArguments.h"
 #include "startup/StartUp.h"
 #include "window/MainWindow.h"
 
@@ -10,7 +11,9 @@
 #include <QMessageBox>
 
 #include <memory>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -18,7 +21,7 @@ namespace {
 // browser engine's switches that follow "--webEngineArgs".
 QStringList HostArguments(const QStringList& all) {
   QStringList args = all.mid(1);
-  const int engine = args.indexOf(QStringLiteral("--webEngineArgs"));
+  const int engine = args.indexOf(QLatin1String(brn::host::kEngineArgsMarker));
   if (engine >= 0) args = args.mid(0, engine);
   return args;
 }
@@ -27,6 +30,22 @@ void ShowMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Brennimar"), text, QMessageBox::Ok);
   box.exec();
 }
+
+// argc/argv for the application object. The engine reads its switches from
+// the application's arguments, so they are added here before it exists.
+struct ProgramArguments {
+  explicit ProgramArguments(const QStringList& args) {
+    for (const QString& a : args) storage.push_back(a.toLocal8Bit().toStdString());
+    for (std::string& s : storage) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    argc = int(storage.size());
+  }
+  std::vector<std::string> storage;
+  std::vector<char*> pointers;
+  int argc = 0;
+};
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
@@ -41,32 +60,61 @@ int main(int argc, char* argv[]) {
   // The packaged-content scheme exists before the application object.
   brn::host::RegisterAppScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
+
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+  given = brn::host::TakeDebugSwitch(given);
+  const QStringList args = HostArguments(given);
+  brn::host::InstallDebugSinks(nullptr);
+
+  // 2. and 3. Settings, before the application object: they decide the
+  // engine's switches.
+  auto manager = std::make_unique<brn::TProjectManager>();
+  const bool settingsLoaded = manager->LoadProjectFromResource("Settings");
+  QStringList switches;
+  if (settingsLoaded) {
+    const brn::TProjectItem& s = manager->Current();
+    switches = brn::host::EngineSwitchesFor(qs(s.AutoPlay), qs(s.DisableWebSecurity), qs(s.BrowserArgs),
+                                            qs(s.BrowserColorScheme));
+  }
+  ProgramArguments programArgs(brn::host::WithEngineSwitches(given, switches));
+
+  QApplication app(programArgs.argc, programArgs.pointers.data());
   QApplication::setApplicationName(QStringLiteral("Brennimar"));
   // The window may hide in the tray; the program ends when the main window closes.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  const QStringList args = HostArguments(brn::host::TakeDebugSwitch(QApplication::arguments()));
-  brn::host::InstallDebugSinks(nullptr);
-
-  // 2. and 3. Settings.
-  auto manager = std::make_unique<brn::TProjectManager>();
-  if (!manager->LoadProjectFromResource("Settings")) {
-    ShowMessage(QStringLiteral("Failed to Load Resource Settings!"));
-    return 0;
+  if (!settingsLoaded) {
+    brn::host::DebugOutput(QStringLiteral("Failed to Load Resource Settings: ") + qs(manager->LastLoadError()));
+    ShowMessage(QStringLiteral("Failed to Load Resource Settings!") + QStringLiteral("\n\n") +
+                brn::host::ExecutablePath() + QStringLiteral("\n") + qs(manager->LastLoadError()));
+    return 1;
   }
+  const bool oneInstance = manager->Current().OneInstance == "True";
   // 4. One instance only ("True" exactly).
-  if (manager->Current().OneInstance == "True" && !brn::host::CanRunThisInstance(args)) return 0;
+  if (oneInstance && !brn::host::CanRunThisInstance(args)) return 0;
   // 5.
   if (!args.isEmpty() && args.first() == QLatin1String("/CLOSE")) return 0;
 
+  // The instance listener answers from now on: a second start while this one
+  // is still loading waits for the answer instead of starting beside it.
+  brn::host::TfrmMain* window = nullptr;
+  brn::host::TInstanceServer instanceServer([&window](const brn::host::InstanceMessage& m) -> qint32 {
+    return window ? window->InstanceMessageReceived(m) : 0;
+  });
+  if (!instanceServer.listen(brn::host::InstanceSocketPath()) && oneInstance &&
+      !brn::host::CanRunThisInstance(args))
+    return 0; // another instance started at the same moment and won the name
+
   // 7. and 8. The main window takes the settings manager over.
   auto frmMain = std::make_unique<brn::host::TfrmMain>(std::move(manager), args);
-  if (frmMain->TerminateRequested()) return 0;
+  if (frmMain->TerminateRequested()) return frmMain->ExitCode();
+  window = frmMain.get();
   if (!frmMain->StartsHidden()) frmMain->show();
 
   // 9.
   QApplication::exec();
+  window = nullptr;
   frmMain.reset();
   return 0;
 }

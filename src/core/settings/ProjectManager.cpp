@@ -54,6 +54,7 @@ bool TProjectManager::LoadProjectFromResource(const std::string& ResourceName) {
 
 bool TProjectManager::LoadProjectFromResource(const std::string& ResourceName, const std::string& ImagePath) {
   FCurrent = std::make_unique<TProjectItem>("", "Version: 1.00", "");
+  FLastLoadError.clear();
   std::string plain;
   try {
     const auto data = ImagePath.empty() ? image::findOwnResource("RCDATA", ResourceName)
@@ -62,8 +63,9 @@ bool TProjectManager::LoadProjectFromResource(const std::string& ResourceName, c
     const std::string password =
         ImagePath.empty() ? THTMLEncryption::GetPassword() : THTMLEncryption::GetPassword(ImagePath);
     plain = THTMLEncryption::decrypt(*data, password);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     ResetToNewProject("1.0");
+    FLastLoadError = e.what();
     return false;
   }
   return LoadProjectFromText(plain, ResourceName);
@@ -71,9 +73,20 @@ bool TProjectManager::LoadProjectFromResource(const std::string& ResourceName, c
 
 bool TProjectManager::LoadProjectFromText(std::string_view Plaintext, const std::string& ResourceName) {
   FCurrent = std::make_unique<TProjectItem>("", "Version: 1.00", "");
+  FLastLoadError.clear();
   try {
+    // Settings are text; bytes that are not (a damaged section, or one
+    // decrypted with the wrong password) must not pass as the old plain form.
+    if (!text::isValidUtf8(Plaintext) || Plaintext.find('\0') != std::string_view::npos) {
+      ResetToNewProject("1.0");
+      FLastLoadError = "The settings section is damaged (its text cannot be decrypted)";
+      return false;
+    }
     const std::vector<std::string> lines = splitLines(Plaintext);
-    if (lines.empty()) return false;
+    if (lines.empty()) {
+      FLastLoadError = "The settings are empty";
+      return false;
+    }
     if (!IsJSONFirstLine(lines.front())) return LoadLegacyProjectFromResource(lines);
 
     std::string joined;
@@ -84,8 +97,10 @@ bool TProjectManager::LoadProjectFromText(std::string_view Plaintext, const std:
     nlohmann::ordered_json root;
     try {
       root = jsontext::parseKeepingNumberText(joined);
-    } catch (const std::exception&) {
-      return false; // looked like JSON but is not: the record keeps its defaults
+    } catch (const std::exception& e) {
+      // Looked like JSON but is not: the record keeps its defaults.
+      FLastLoadError = std::string("The settings are not valid JSON: ") + e.what();
+      return false;
     }
     if (!root.is_object()) throw std::runtime_error("Settings JSON is not an object");
     const bool ok = JSONToProject(root, *FCurrent);
@@ -95,9 +110,11 @@ bool TProjectManager::LoadProjectFromText(std::string_view Plaintext, const std:
       FCurrent->Content.clear();
       debuglog::write("LoadProjectFromResource: Loaded JSON resource: " + ResourceName);
     }
+    if (!ok) FLastLoadError = "The settings could not be read";
     return ok;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     ResetToNewProject("1.0");
+    FLastLoadError = e.what();
     return false;
   }
 }

@@ -43,6 +43,8 @@ public:
   bool LoadProjectFromResource(const std::string& ResourceName, const std::string& ImagePath);
   // The steps after decryption: a new Current filled from the plaintext.
   bool LoadProjectFromText(std::string_view Plaintext, const std::string& ResourceName);
+  // Why the last load from a resource or text failed (empty after success).
+  const std::string& LastLoadError() const { return FLastLoadError; }
 
   // Fills Project from root["project"]. True when it was read to the end.
   bool JSONToProject(const nlohmann::ordered_json& JSONObj, TProjectItem& Project);
@@ -68,6 +70,7 @@ private:
   std::vector<std::unique_ptr<TProjectItem>> FProjects;
   std::string FProjectsFolder;
   std::unique_ptr<TProjectItem> FCurrent;
+  std::string FLastLoadError;
   std::string FCurrentProjectPath;
 };
 

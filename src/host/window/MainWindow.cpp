@@ -241,7 +241,7 @@ void TfrmMain::FormCreate() {
   FStartUrl = StartUrlFor(FArgs, qs(s.HomePage));
 
   // 14. Packaged content.
-  LoadPackagedContent();
+  if (!LoadPackagedContent()) return;
 
   // 15.
   CloseAllowed = false;
@@ -290,11 +290,6 @@ void TfrmMain::FormCreate() {
   // 32. Accelerator keys plug into the browser view when it is created.
   // 33. Captions of the built-in menus.
   ApplyMenuLanguage();
-
-  // The running instance's end of the single-instance exchange.
-  FInstanceServer = std::make_unique<TInstanceServer>(
-      [this](const InstanceMessage& m) { return InstanceMessageReceived(m); });
-  FInstanceServer->listen(brn::host::InstanceSocketPath());
 
   RegisterHostCommands();
 }
@@ -693,18 +688,32 @@ void TfrmMain::MinimizeToTrayClick() {
   showMinimized();
 }
 
-void TfrmMain::LoadPackagedContent() {
+bool TfrmMain::LoadPackagedContent() {
   const std::string exe = Globals().ExePath.toStdString();
+  // A damaged program says so and ends, instead of opening on a page that
+  // cannot be found.
+  QString failure;
   try {
-    FMemoryFiles.LoadZipFromExe(exe, [this](const std::string& message) { ShowMessage(this, qs(message)); });
+    std::string reason;
+    if (!FMemoryFiles.LoadZipFromExe(exe, [&reason](const std::string& message) { reason = message; }))
+      failure = reason.empty() ? QStringLiteral("The packaged content was not found.") : qs(reason);
   } catch (const std::exception& e) {
-    DebugOutput(QStringLiteral("Loading the packaged content failed: ") + QString::fromUtf8(e.what()));
+    failure = QString::fromUtf8(e.what());
   }
-  try {
-    FMemoryFiles.LoadExternalEncryptedFiles(Globals().AppFolder.toStdString());
-  } catch (const std::exception& e) {
-    DebugOutput(QStringLiteral("Loading external content failed: ") + QString::fromUtf8(e.what()));
+  if (failure.isEmpty()) {
+    try {
+      FMemoryFiles.LoadExternalEncryptedFiles(Globals().AppFolder.toStdString());
+    } catch (const std::exception& e) {
+      failure = QString::fromUtf8(e.what());
+    }
   }
+  if (failure.isEmpty()) return true;
+  DebugOutput(QStringLiteral("Loading the packaged content failed: ") + failure);
+  ShowMessage(nullptr, QStringLiteral("This program is damaged and cannot start.\n\n") + Globals().ExePath +
+                           QStringLiteral("\n") + failure);
+  FTerminateRequested = true;
+  FExitCode = 1;
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -926,6 +935,12 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 bool TfrmMain::FormCloseQuery(bool) {
   if (CloseAllowed) return true;
   RememberOuterRect();
+  // Without a tray a hidden window could never be brought back: it is
+  // minimized instead, as a start minimized to the tray is.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    showMinimized();
+    return false;
+  }
   hide();
   TrayIcon1->show();
   return false;

@@ -64,8 +64,12 @@ public:
   TfrmMain(std::unique_ptr<TProjectManager> projectManager, QStringList args, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  // The set-up decided that the application ends (runtime missing).
+  // The set-up decided that the application ends (runtime missing, damaged
+  // content), with this exit code.
   bool TerminateRequested() const { return FTerminateRequested; }
+  int ExitCode() const { return FExitCode; }
+  // A message from a second start of this executable; the answer goes back to it.
+  qint32 InstanceMessageReceived(const InstanceMessage& message);
   // The window starts hidden (start minimized to the tray).
   bool StartsHidden() const { return FStartHidden; }
 
@@ -87,6 +91,8 @@ public:
   void DisplayAbout();
   // Opens the browser's developer tools when developer mode is on.
   void ShowDevTools();
+  // Opens the tools on the element under the last context-menu position.
+  void InspectElement();
   // Sets CloseAllowed and closes the window, ending the program.
   void ExitApplication();
 
@@ -120,7 +126,7 @@ private:
   void CreatePageMenus();
   void ApplyMenuLanguage();
   void MenuChangeLanguage();
-  void LoadPackagedContent();
+  bool LoadPackagedContent();
   QString LanguageText(const QString& key) const;
 
   // --- showing and the start animation (MainWindow.cpp)
@@ -152,7 +158,6 @@ private:
   void MinimizeToTrayClick();
 
   // --- single instance (MainWindow.cpp)
-  qint32 InstanceMessageReceived(const InstanceMessage& message);
   qint32 WMActivateInstance();
 
   // --- browser (browser/MainBrowser.cpp)
@@ -234,6 +239,7 @@ private:
   // State
   bool FBrowserExpanded = false;
   bool FTerminateRequested = false;
+  int FExitCode = 0;
   bool FStartHidden = false;
   bool FMouseInForm = false;
   bool FShown = false;
@@ -263,7 +269,6 @@ private:
   std::map<int, QAction*> FMenuItems, FTrayMenuItems;
   std::map<QString, int> FImageIndexMap;
   QStringList FLoadedImages;
-  std::unique_ptr<TInstanceServer> FInstanceServer;
 
   // Browser
   QWebEngineProfile* FProfile = nullptr;
