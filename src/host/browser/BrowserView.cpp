@@ -5,6 +5,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace brn::host {
 
 void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
@@ -17,16 +19,27 @@ void TBrowserView::contextMenuEvent(QContextMenuEvent* event) {
   else QWebEngineView::contextMenuEvent(event);
 }
 
-void TBrowserView::showDefaultContextMenu(QContextMenuEvent* event, bool dropInspect) {
+namespace {
+bool IsInspectEntry(const QAction* action) {
+  const QString text = action->text();
+  return text.contains(QLatin1String("Inspect")) || text.contains(QLatin1String("inspect"));
+}
+} // namespace
+
+void TBrowserView::showDefaultContextMenu(QContextMenuEvent* event, bool dropInspect,
+                                          const std::function<void()>& inspect) {
   QMenu* menu = createStandardContextMenu();
   if (!menu) return;
+  const QList<QAction*> actions = menu->actions();
   if (dropInspect) {
-    const QList<QAction*> actions = menu->actions();
-    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-      const QString text = (*it)->text();
-      if (text.contains(QLatin1String("Inspect")) || text.contains(QLatin1String("inspect")))
-        menu->removeAction(*it);
-    }
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it)
+      if (IsInspectEntry(*it)) menu->removeAction(*it);
+  } else if (inspect && std::none_of(actions.begin(), actions.end(), IsInspectEntry)) {
+    // The engine offers "Inspect" only once a tools page is attached; the
+    // tools are opened on demand, so the entry is added here.
+    menu->addSeparator();
+    QAction* entry = menu->addAction(QStringLiteral("Inspect"));
+    connect(entry, &QAction::triggered, this, inspect);
   }
   menu->setAttribute(Qt::WA_DeleteOnClose, true);
   menu->popup(event->globalPos());

@@ -24,7 +24,9 @@ public:
   using QWebEngineView::QWebEngineView;
   std::function<void(QContextMenuEvent*)> onContextMenu;
   // The browser's own menu for the last request (used by the window's rule).
-  void showDefaultContextMenu(QContextMenuEvent* event, bool dropInspect);
+  // Without `dropInspect`, a menu that lacks the browser's "Inspect" entry
+  // gets one that calls `inspect` (when given).
+  void showDefaultContextMenu(QContextMenuEvent* event, bool dropInspect, const std::function<void()>& inspect = {});
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

@@ -6,6 +6,7 @@
 #include "bridge/WebAPIGenerator.h"
 #include "browser/AppScheme.h"
 #include "browser/BrowserView.h"
+#include "browser/ProfileLocation.h"
 #include "browser/RuntimeCheck.h"
 #include "browser/RuntimeMissingDialog.h"
 #include "browser/WebViewChannel.h"
@@ -15,10 +16,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -72,23 +75,22 @@ bool TfrmMain::CheckBrowserRuntime() {
   return false;
 }
 
-// Steps 11 and 12: the switches are fixed before the engine starts, and the
-// profile (user data folder) brings the engine up.
+// Steps 11 and 12: the engine's switches were put on the program's command
+// line before the application object existed (startup/EngineArguments.h);
+// the profile (user data folder) brings the engine up.
 void TfrmMain::StartBrowserEngine() {
   const TProjectItem& s = Current();
-  QStringList switches;
-  const QString arguments = BrowserArgumentsFor(qs(s.AutoPlay), qs(s.DisableWebSecurity), qs(s.BrowserArgs));
-  if (!arguments.isEmpty()) switches << arguments;
-  switches << ColorSchemeSwitches(qs(s.BrowserColorScheme));
-  if (!switches.isEmpty()) {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.isEmpty()) flags += ' ';
-    flags += switches.join(QLatin1Char(' ')).toLocal8Bit();
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-  }
-
   const THostGlobals& g = Globals();
-  FProfile = new QWebEngineProfile(QStringLiteral("Brennimar"), this);
+  // The engine starts with the program's own name before the data location
+  // is pointed elsewhere for the profile.
+  QWebEngineProfile::defaultProfile();
+  {
+    const QString xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const TScopedDataLocation location(QDir::isAbsolutePath(xdgDataHome) ? xdgDataHome
+                                                                       : QDir::homePath() + QStringLiteral("/.local/share"),
+                                       g.BrowserDataFolder);
+    FProfile = new QWebEngineProfile(QStringLiteral("Brennimar"), this);
+  }
   FProfile->setPersistentStoragePath(g.BrowserDataFolder);
   FProfile->setCachePath(g.BrowserDataFolder + QStringLiteral("Cache"));
   FProfile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
@@ -215,9 +217,16 @@ void TfrmMain::AfterCreated() {
   //          are part of the profile set up at engine start.
   // 8.
   FStatusBarEnabled = text::iequals(s.UseStatusBar, "true");
-  // With developer mode on, the browser menu's "Inspect" opens the tools.
+  // With developer mode on, the browser menu's "Inspect" and the tools'
+  // keys (F12, Ctrl+Shift+I, Ctrl+Shift+J, Ctrl+Shift+C) open the tools.
   if (text::iequals(s.Developer, "true")) {
     connect(FPage->action(QWebEnginePage::InspectElement), &QAction::triggered, this, &TfrmMain::ShowDevTools);
+    for (const char* keys : {"F12", "Ctrl+Shift+I", "Ctrl+Shift+J"}) {
+      auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+      connect(shortcut, &QShortcut::activated, this, &TfrmMain::ShowDevTools);
+    }
+    auto* pick = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")), this);
+    connect(pick, &QShortcut::activated, this, &TfrmMain::InspectElement);
   }
 }
 
@@ -258,12 +267,13 @@ void TfrmMain::ContextMenuRequested(QContextMenuEvent* event) {
     WVBrowser1->showDefaultContextMenu(event, true);
     return;
   }
+  const auto inspect = [this] { InspectElement(); };
   if (s.ContextMenu == "0") {
     event->accept();
     return;
   }
   if (s.ContextMenu == "1") {
-    WVBrowser1->showDefaultContextMenu(event, !devTools);
+    WVBrowser1->showDefaultContextMenu(event, !devTools, devTools ? std::function<void()>(inspect) : nullptr);
     return;
   }
   BrowsePopupMenu->popup(event->globalPos());
@@ -304,6 +314,11 @@ void TfrmMain::ShowLinkInStatusBar(const QString& url) {
   StatusBubble->move(0, BrowserParent->height() - StatusBubble->height());
   StatusBubble->show();
   StatusBubble->raise();
+}
+
+void TfrmMain::InspectElement() {
+  ShowDevTools();
+  if (FPage && FDevTools) FPage->triggerAction(QWebEnginePage::InspectElement);
 }
 
 void TfrmMain::ShowDevTools() {
