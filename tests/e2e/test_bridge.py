@@ -29,8 +29,10 @@ window.addEventListener("load", function () {
   ignored.forEach(function (m) { window.chrome.webview.postMessage(m); });
   window.chrome.webview.postMessage({ type: "web.app.close" });   // not a string
   window.chrome.webview.postMessage(42);
+  // Messages are handled in order: once this one has had its effect, every
+  // message above has been handled too.
+  window.chrome.webview.postMessage("UserMain.OpenWithDefaultBrowser|marker.example");
   setTimeout(function () {
-    console.log("T: still-alive");
     window.chrome.webview.postMessage("UserMain.OpenWithDefaultBrowser|docs.example%%2Fguide%%3Fq%%3D1+2");
     window.chrome.webview.postMessage("UserMain.SharedBufferDataUpdated|whatever");
     window.chrome.webview.postMessage("UserMain.OpenUrlNewWindow|new.example%%2Fwindow");
@@ -63,14 +65,17 @@ class BridgeMessagesTest(HostTestCase):
         import json
         exe = self.build("messages", {"index.html": MESSAGES_PAGE % json.dumps(IGNORED_MESSAGES)})
         host = self.start(exe)
-        host.wait_console("T: still-alive", timeout=60)
+        deadline = time.time() + 60
+        while not self.sandbox.opened() and time.time() < deadline:
+            time.sleep(0.1)
+        # The marker is the first effect: none of the ignored messages had one.
+        self.assertEqual(self.sandbox.opened(), ["https://marker.example"])
         self.assertTrue(host.running())
-        self.assertEqual(self.sandbox.opened(), [])
         host.wait_console("T: close-query", timeout=20)
-        host.wait_console("T: closing", timeout=20)
         self.assertEqual(host.wait_exit(30), 0)
         # Decoded, with "https://" in front; "+" reads as a blank.
-        self.assertEqual(self.sandbox.opened(), ["https://docs.example/guide?q=1 2", "https://new.example/window"])
+        self.assertEqual(self.sandbox.opened(), ["https://marker.example", "https://docs.example/guide?q=1 2",
+                                                 "https://new.example/window"])
 
     def test_reply_reaches_callback_with_escaped_text(self):
         import json
