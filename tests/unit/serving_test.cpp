@@ -4,6 +4,9 @@
 #include "content/ResourceServer.h"
 #include "TestSupport.h"
 
+#include <filesystem>
+#include <fstream>
+
 using namespace brn;
 using brn::test::TempDir;
 using brn::test::writeFile;
@@ -71,6 +74,14 @@ TEST(Serving, FallsBackToDiskWithDecodedPath) {
   EXPECT_EQ(bin.status, 200);
   EXPECT_EQ(bin.diskPath, dir.file("pic.png"));
   EXPECT_TRUE(bin.body.empty()) << "streamed from disk";
+
+  // A text file too large to hold whole is streamed (sparse: nothing is written).
+  { std::ofstream(dir.file("huge.txt")); }
+  std::filesystem::resize_file(dir.file("huge.txt"), (std::uintmax_t(64) << 20) + 1);
+  ResourceAnswer huge = answerResourceRequest(base + "huge.txt", &store);
+  EXPECT_EQ(huge.status, 200);
+  EXPECT_EQ(huge.diskPath, dir.file("huge.txt"));
+  EXPECT_TRUE(huge.body.empty());
 
   EXPECT_EQ(answerResourceRequest(base + "pic.png", &store, true).status, 404) << "pop-ups never read the disk";
   EXPECT_EQ(answerResourceRequest(base + "missing.txt", &store).status, 404);

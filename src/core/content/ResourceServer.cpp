@@ -12,6 +12,7 @@ namespace brn {
 namespace {
 
 constexpr std::string_view kFilePrefix = "file:///";
+constexpr std::uintmax_t kMaxWholeTextFile = std::uintmax_t(64) << 20;
 
 ResourceAnswer status(int code, const char* reason) {
   ResourceAnswer a;
@@ -103,7 +104,10 @@ ResourceAnswer answerResourceRequest(std::string_view uri, const MemoryFileStore
   ResourceAnswer a = status(200, "OK");
   a.mediaType = mediaTypeFor(path);
   a.header = "Content-Type: " + a.mediaType;
-  if (IsTextContentType(path)) {
+  // Text is read whole to drop a byte-order mark; a text file too large to
+  // hold in memory is streamed like any other file.
+  const auto size = std::filesystem::file_size(path, ec);
+  if (IsTextContentType(path) && !ec && size <= kMaxWholeTextFile) {
     std::ifstream in(path, std::ios::binary);
     a.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (a.body.compare(0, 3, "\xEF\xBB\xBF") == 0) a.body.erase(0, 3);
