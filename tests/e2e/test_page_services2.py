@@ -165,6 +165,46 @@ class ShellSystemDownloadsTest(HostTestCase):
             self.assertEqual(f.read(), b"\x00\x01\x02\xff")
 
 
+class HiddenCommandTest(HostTestCase):
+    """A hidden command runs away from the window: other calls are answered
+    while it runs, and a flood of output comes back cut to 16 MB."""
+
+    def test_window_answers_while_a_command_runs(self):
+        body = r"""
+  var order = [];
+  var started = Date.now();
+  var slow = w.shell.command({ command: "sleep 4; echo slow" }).then(function (r) { order.push("command"); return r; });
+  var app = await w.directory.getAppExeDir();
+  order.push("other");
+  log("otherMs", Date.now() - started);
+  log("slow", await slow);
+  log("order", order);
+
+  started = Date.now();
+  var flood = w.shell.command({ command: "head -c 200000000 /dev/zero | tr '\\0' x; echo never-kept" });
+  var during = await w.directory.getAppExeDir();
+  log("duringMs", Date.now() - started);
+  var big = await flood;
+  log("floodMs", Date.now() - started);
+  log("bigLength", big.length);
+  log("bigHead", big.slice(0, 8));
+  log("bigTail", big.slice(-40));
+"""
+        exe = self.build("hidden", {"index.html": page(body)})
+        host = self.start(exe)
+        host.wait_console("T: done", timeout=120)
+        got = results(host)
+        self.assertEqual(got["slow"], "slow\n")
+        self.assertEqual(got["order"], ["other", "command"])
+        self.assertLess(got["otherMs"], 2000)
+        self.assertLess(got["duringMs"], got["floodMs"])
+        cut = "\r\n[Output truncated after 16 MB]"
+        self.assertEqual(got["bigLength"], 16 * 1024 * 1024 + len(cut))
+        self.assertEqual(got["bigHead"], "x" * 8)
+        self.assertEqual(got["bigTail"], ("x" * 40 + cut)[-40:])
+        self.assertLess(got["floodMs"], 30000, "the command ended well within its time limit")
+
+
 class VisibleTerminalTest(HostTestCase):
     window_manager = True
 

@@ -1,6 +1,8 @@
-// The shell handlers through the dispatcher: "web.shell.command" replies,
-// how "web.shell.execute" decides between program, handler and failure,
-// and "web.shell.showInExplorer".
+// The shell handlers through the dispatcher: "web.shell.command" replies
+// (in place, and from background jobs that answer later), how
+// "web.shell.execute" decides between program, handler and failure, and
+// "web.shell.showInExplorer".
+#include "bridge/BackgroundJobs.h"
 #include "bridge/commands/ShellCommands.h"
 #include "platform/ShellArguments.h"
 #include "platform/ShellOpen.h"
@@ -9,7 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace brn::bridge {
 namespace {
@@ -71,6 +81,123 @@ TEST_F(ShellCommandsTest, ShowWindowOnlyForTheTextTrue) {
     EXPECT_EQ(page.one({{"type", "web.shell.command"}, {"callbackId", "cb"}, {"command", "echo hidden"}, {"showWindow", value}}),
               R"(window.cb("hidden\n", null);)")
         << value;
+}
+
+// The owner's side of BackgroundJobs: posted tasks wait here until the
+// test runs them, on its own thread, as the host's event loop would.
+class PostedTasks {
+public:
+  BackgroundJobs::Post post() {
+    return [this](std::function<void()> task) {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+      ready_.notify_all();
+    };
+  }
+  // Runs the next posted task; false when none came within the wait.
+  bool runNext(std::chrono::milliseconds wait = 10s) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      if (!ready_.wait_for(lock, wait, [this] { return !tasks_.empty(); })) return false;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+    return true;
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+class BackgroundShellCommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    jobs.emplace(posted.post());
+    page.env.jobs = &*jobs;
+    platform::CommandRunnerOptions o;
+    o.timeLimit = 5s;
+    registerShellCommands(page.dispatcher, page.env, shell, o);
+  }
+  // Posted before jobs, so the jobs (and their workers) go first.
+  PostedTasks posted;
+  test::PageSide page;
+  FakeShell shell;
+  std::optional<BackgroundJobs> jobs;
+};
+
+TEST_F(BackgroundShellCommandsTest, HiddenCommandRepliesLaterWithoutHoldingTheDispatcher) {
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(page.send({{"type", "web.shell.command"}, {"callbackId", "slow"}, {"command", "sleep 1; echo slow"}}).empty());
+  EXPECT_TRUE(page.send({{"type", "web.shell.command"}, {"callbackId", "fast"}, {"command", "echo fast"}}).empty());
+  EXPECT_TRUE(page.send({{"type", "web.shell.command"}, {"callbackId", "bad"}, {"command", "true"}, {"workingDir", "/nope"}})
+                  .empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "dispatch waited for a command";
+  // Other commands are answered at once meanwhile.
+  EXPECT_EQ(page.one({{"type", "web.shell.execute"}, {"callbackId", "cb"}, {"filePath", ""}}),
+            R"(window.cb(false, "File path is required");)");
+
+  // Each reply is sent only when the owner runs the posted task.
+  page.scripts.clear();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(posted.runNext()) << i;
+  ASSERT_EQ(page.scripts.size(), 3u);
+  std::sort(page.scripts.begin(), page.scripts.end());
+  EXPECT_EQ(page.scripts, (std::vector<std::string>{
+                              R"(window.bad(null, "Failed to execute command: No such file or directory");)",
+                              R"(window.fast("fast\n", null);)",
+                              R"(window.slow("slow\n", null);)",
+                          }));
+  EXPECT_FALSE(posted.runNext(200ms)) << "one reply per command";
+}
+
+TEST_F(BackgroundShellCommandsTest, ShortCommandIsNotQueuedBehindALongOne) {
+  page.send({{"type", "web.shell.command"}, {"callbackId", "slow"}, {"command", "sleep 3; echo slow"}});
+  page.send({{"type", "web.shell.command"}, {"callbackId", "fast"}, {"command", "echo fast"}});
+  page.scripts.clear();
+  ASSERT_TRUE(posted.runNext(2s));
+  EXPECT_EQ(page.scripts, std::vector<std::string>{R"(window.fast("fast\n", null);)"});
+}
+
+TEST(BackgroundJobs, EndingStopsRunningWorkDropsQueuedWorkAndPostsNothing) {
+  PostedTasks posted;
+  std::atomic<int> started{0}, stopped{0};
+  const auto begin = std::chrono::steady_clock::now();
+  {
+    BackgroundJobs jobs(posted.post(), 2);
+    for (int i = 0; i < 4; ++i)
+      jobs.run(
+          [&](std::stop_token stop) {
+            ++started;
+            while (!stop.stop_requested()) std::this_thread::sleep_for(5ms);
+            ++stopped;
+            return std::string("late");
+          },
+          [](std::string) { ADD_FAILURE() << "a result after the end"; });
+    for (int i = 0; i < 500 && started < 2; ++i) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+  EXPECT_EQ(started.load(), 2) << "two workers at most; queued work never starts";
+  EXPECT_EQ(stopped.load(), 2);
+  EXPECT_FALSE(posted.runNext(100ms));
+}
+
+TEST(BackgroundJobs, ResultsArriveThroughThePostInAnyNumber) {
+  PostedTasks posted;
+  BackgroundJobs jobs(posted.post(), 3);
+  std::vector<int> got;
+  for (int i = 0; i < 20; ++i)
+    jobs.run([i](std::stop_token) { return std::to_string(i); }, [&](std::string r) { got.push_back(std::stoi(r)); });
+  jobs.run([](std::stop_token) -> std::string { throw std::runtime_error("no result"); },
+           [](std::string) { ADD_FAILURE() << "a failed work has no result"; });
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(posted.runNext()) << i;
+  std::sort(got.begin(), got.end());
+  std::vector<int> expected(20);
+  for (int i = 0; i < 20; ++i) expected[i] = i;
+  EXPECT_EQ(got, expected);
+  EXPECT_FALSE(posted.runNext(200ms));
 }
 
 TEST_F(ShellCommandsTest, ExecuteRepliesAndErrorTexts) {

@@ -1,5 +1,6 @@
 // Wires the shell, system, clipboard, download and dialog commands into the
 // main window's dispatcher, with the desktop services they work through.
+#include "bridge/BackgroundJobs.h"
 #include "bridge/ServiceRegistry.h"
 #include "bridge/commands/ClipboardCommands.h"
 #include "bridge/commands/DialogCommands.h"
@@ -23,11 +24,20 @@ namespace {
 // as long as the dispatcher that holds the handlers.
 class TPage2Services : public QObject {
 public:
-  explicit TPage2Services(TfrmMain& w) : QObject(&w), Dialogs(&w) {}
+  explicit TPage2Services(TfrmMain& w)
+      : QObject(&w), Dialogs(&w),
+        // Results come back as queued calls on this object, so they run on
+        // the GUI thread; those still queued when it goes are dropped with it.
+        Jobs([this](std::function<void()> task) {
+          QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+        }) {}
   TClipboardService Clipboard;
   TDialogService Dialogs;
   TDesktopShell Desktop;
   platform::CurlHttpClient Http;
+  // Last, so it is the first to go: its running commands are stopped and
+  // waited for while the rest is still there.
+  bridge::BackgroundJobs Jobs;
 };
 
 ServiceRegistrar page2([](TfrmMain& w) {
@@ -39,6 +49,7 @@ ServiceRegistrar page2([](TfrmMain& w) {
 
   auto* services = new TPage2Services(w);
   auto* notifications = new TNotificationService(w);
+  env.jobs = &services->Jobs;
   bridge::Dispatcher& d = w.Dispatcher();
   bridge::registerShellCommands(d, env, services->Desktop);
   bridge::registerSystemCommands(d, env, *notifications, w.Current().AppTitle);

@@ -14,10 +14,15 @@ class MemoryFileStore;
 
 namespace brn::bridge {
 
+class BackgroundJobs;
+
 struct CommandEnv {
   ScriptRunner runScript;                 // runs a reply in the main browser
   std::string appFolder;                  // the executable's folder, ending with "/"
   const MemoryFileStore* store = nullptr; // the packaged files
+  // Where slow work runs off the dispatching thread (bridge/BackgroundJobs.h);
+  // without it the work runs in place and the reply is sent before dispatch returns.
+  BackgroundJobs* jobs = nullptr;
 };
 
 } // namespace brn::bridge

@@ -1,5 +1,6 @@
 #include "bridge/commands/ShellCommands.h"
 
+#include "bridge/BackgroundJobs.h"
 #include "bridge/Replies.h"
 #include "common/Text.h"
 #include "platform/ShellOpen.h"
@@ -11,8 +12,19 @@ namespace brn::bridge {
 
 namespace {
 
+// The reply's arguments for a hidden command: its output, or the failure
+// when it could not be started.
+std::string hiddenCommandReply(const std::string& command, const std::string& workingDir,
+                               const platform::CommandRunnerOptions& options, std::stop_token stop) {
+  try {
+    return reply::text(platform::runHiddenCommand(command, workingDir, options, std::move(stop))) + ", null";
+  } catch (const std::exception& e) {
+    return failWith("null")(e.what());
+  }
+}
+
 void shellCommand(const PageMessage& message, const ScriptRunner& runScript,
-                  const platform::CommandRunnerOptions& options) {
+                  const platform::CommandRunnerOptions& options, BackgroundJobs* jobs) {
   runCommand(
       message, runScript, failWith("null"),
       [&](CommandContext& c) {
@@ -24,10 +36,23 @@ void shellCommand(const PageMessage& message, const ScriptRunner& runScript,
         const std::string workingDir = c.text("workingDir");
         const bool showWindow = c.text("showWindow") == "true";
         const int windowBehavior = text::toIntDef(c.text("windowBehavior"), 3);
-        const std::string output = showWindow
-                                       ? platform::runVisibleCommand(*command, workingDir, windowBehavior, options)
-                                       : platform::runHiddenCommand(*command, workingDir, options);
-        c.reply(reply::text(output) + ", null");
+        if (showWindow) {
+          c.reply(reply::text(platform::runVisibleCommand(*command, workingDir, windowBehavior, options)) + ", null");
+          return;
+        }
+        if (!jobs) {
+          c.reply(hiddenCommandReply(*command, workingDir, options, {}));
+          return;
+        }
+        // The command runs (and its output is escaped) on a worker; only the
+        // finished reply comes back to this thread.
+        jobs->run(
+            [command = *command, workingDir, options](std::stop_token stop) {
+              return hiddenCommandReply(command, workingDir, options, std::move(stop));
+            },
+            [runScript, callbackId = c.callbackId()](const std::string& args) {
+              if (runScript) runScript(reply::call(callbackId, args));
+            });
       },
       CallbackRead::Text, kShellCommandDefaultCallback);
 }
@@ -79,8 +104,9 @@ void showInExplorer(const PageMessage& message, const ScriptRunner& runScript, p
 void registerShellCommands(Dispatcher& dispatcher, const CommandEnv& env, platform::DesktopShell& shell,
                            const platform::CommandRunnerOptions& runnerOptions) {
   const ScriptRunner runScript = env.runScript;
-  dispatcher.onCommand("web.shell.command", [runScript, runnerOptions](const PageMessage& m) {
-    shellCommand(m, runScript, runnerOptions);
+  BackgroundJobs* jobs = env.jobs;
+  dispatcher.onCommand("web.shell.command", [runScript, runnerOptions, jobs](const PageMessage& m) {
+    shellCommand(m, runScript, runnerOptions, jobs);
   });
   dispatcher.onCommand("web.shell.execute",
                        [runScript, &shell](const PageMessage& m) { shellExecute(m, runScript, shell); });

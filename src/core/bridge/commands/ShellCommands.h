@@ -11,7 +11,9 @@ namespace brn::bridge {
 
 inline constexpr std::string_view kShellCommandDefaultCallback = "webShellCommandCallback";
 
-// `shell` must outlive the dispatcher's use of the handlers.
+// `shell` (and env.jobs, when set) must outlive the dispatcher's use of the
+// handlers. With env.jobs a hidden command runs there and its reply comes
+// later, from the jobs' owner thread; without it the command is waited for.
 void registerShellCommands(Dispatcher& dispatcher, const CommandEnv& env, platform::DesktopShell& shell,
                            const platform::CommandRunnerOptions& runnerOptions = {});
 
