@@ -344,7 +344,8 @@ class NotificationTest(HostTestCase):
 
 class TrayNotificationTest(HostTestCase):
     """With a system tray on the display the notification is a balloon of
-    the host's own tray icon; clicking it reports the name."""
+    the host's own tray icon, shown beside that icon once the tray holds it;
+    clicking it reports the name."""
     window_manager = True
 
     def test_balloon_click_reports_the_name(self):
@@ -372,15 +373,30 @@ class TrayNotificationTest(HostTestCase):
             before = set(host_windows())
             host.wait_console("T: done", timeout=30)
             self.assertEqual(results(host)["shown"], True)
+
+            def new_windows():
+                found = []
+                for wid in host_windows():
+                    if wid not in before:
+                        out = self.display.xdotool("getwindowgeometry", "--shell", wid)
+                        g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+                        if "WIDTH" in g:
+                            found.append((int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])))
+                return found
+            # The notification's own tray icon and its balloon.
             deadline = time.time() + 10
-            balloon = []
-            while not balloon and time.time() < deadline:
-                balloon = [w for w in host_windows() if w not in before]
+            shown = []
+            while len(shown) < 2 and time.time() < deadline:
                 time.sleep(0.2)
-            self.assertTrue(balloon, "no balloon window")
-            geometry = self.display.xdotool("getwindowgeometry", "--shell", balloon[-1])
-            g = dict(line.split("=") for line in geometry.splitlines())
-            x, y = int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + int(g["HEIGHT"]) // 2
+                shown = new_windows()
+            self.assertGreaterEqual(len(shown), 2, "no balloon window beside the icon: %r" % shown)
+            shown.sort(key=lambda r: r[2] * r[3])
+            icon, balloon = shown[0], shown[-1]
+            ix, iy = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
+            x, y = balloon[0] + balloon[2] // 2, balloon[1] + balloon[3] // 2
+            # Beside its icon in the tray (bottom right), not in a corner of
+            # the screen where the icon was before the tray took it in.
+            self.assertLess(abs(x - ix) + abs(y - iy), 300, "balloon %r, icon %r" % (balloon, icon))
             self.display.xdotool("mousemove", str(x), str(y), "click", "1")
             host.wait_console(re.escape('T: clicked "tray \\"one\\""'), timeout=20)
         finally:

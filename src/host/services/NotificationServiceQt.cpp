@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QElapsedTimer>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -20,6 +21,10 @@ namespace {
 
 constexpr int kBalloonMs = 5000;
 constexpr int kIconLifetimeMs = 6000;
+// How long a new tray icon is given to be embedded before its balloon is
+// shown anyway, and how often its place is looked at meanwhile.
+constexpr int kEmbedWaitMs = 1000;
+constexpr int kEmbedPollMs = 20;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -55,12 +60,32 @@ void TNotificationService::ShowInTray(const platform::Notification& n) {
   });
   connect(icon, &QSystemTrayIcon::activated, this, [this] { RaiseMainWindow(); });
   icon->show();
-  icon->showMessage(QString::fromStdString(n.title), QString::fromStdString(n.body), QSystemTrayIcon::Information,
-                    kBalloonMs);
-  QTimer::singleShot(kIconLifetimeMs, icon, [icon] {
-    icon->hide();
-    icon->deleteLater();
-  });
+  // The balloon points at its icon. Shown before the tray has embedded the
+  // icon it would point at the icon's own window, which sits at the
+  // screen's origin until then, and so appear in the corner. The balloon
+  // waits until the icon has a place away from there, without blocking and
+  // for a bounded time: a tray that never reports a place (or keeps its
+  // icons in that corner) still gets the balloon, just later.
+  const QString title = QString::fromStdString(n.title);
+  const QString body = QString::fromStdString(n.body);
+  auto* embedded = new QTimer(icon);
+  embedded->setInterval(kEmbedPollMs);
+  QElapsedTimer waited;
+  waited.start();
+  const auto showWhenPlaced = [icon, embedded, waited, title, body] {
+    const QRect place = icon->geometry();
+    const bool placed = place.isValid() && place.topLeft() != QPoint(0, 0);
+    if (!placed && !waited.hasExpired(kEmbedWaitMs)) return;
+    embedded->stop();
+    embedded->deleteLater();
+    icon->showMessage(title, body, QSystemTrayIcon::Information, kBalloonMs);
+    QTimer::singleShot(kIconLifetimeMs, icon, [icon] {
+      icon->hide();
+      icon->deleteLater();
+    });
+  };
+  connect(embedded, &QTimer::timeout, icon, showWhenPlaced);
+  embedded->start();
 }
 
 void TNotificationService::ShowOverDBus(const platform::Notification& n) {
