@@ -179,6 +179,25 @@ class BrowserSwitchesTest(HostTestCase):
         host.wait_console("T: cross-origin readable", timeout=30)
 
 
+class BrowserDataTest(HostTestCase):
+
+    def test_engine_preferences_live_in_the_applications_own_folder(self):
+        data_home = os.path.join(self.sandbox.home, ".local", "share")
+        for name in ("first", "second"):
+            exe = self.build(name, {"index.html": "<html><body><script>console.log('T: up')</script></body></html>"})
+            host = self.start(exe)
+            host.wait_console("T: up", timeout=90)
+            host.stop()
+        prefs = []
+        for folder, _, names in os.walk(data_home):
+            prefs += [os.path.relpath(os.path.join(folder, n), data_home) for n in names if n == "user_prefs.json"]
+        # One file per application, each inside that application's browser data folder.
+        self.assertEqual(len(prefs), 2, prefs)
+        for path in prefs:
+            self.assertRegex(path, r"^Quillacre/MordavineBuilder/\{[0-9A-F-]+\}/EdgeCache/")
+        self.assertFalse(os.path.exists(os.path.join(data_home, "Brennimar")))
+
+
 def elf_section(path, wanted):
     """(offset, size) of the first ELF section whose name contains `wanted`."""
     with open(path, "rb") as f:

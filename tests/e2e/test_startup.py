@@ -1,6 +1,8 @@
 """Program start: missing settings, the runtime-missing dialog, "/CLOSE" and
 the single-instance rule."""
 import os
+import signal
+import stat
 import time
 import unittest
 
@@ -18,7 +20,8 @@ class StartupTest(HostTestCase):
         # The bare host carries no SETTINGS resource.
         host = self.start(HOST)
         self.display.press_until_gone("^Brennimar$", "Return")
-        self.assertEqual(host.wait_exit(30), 0)
+        # A program that cannot start does not report success.
+        self.assertEqual(host.wait_exit(30), 1)
         self.assertFalse(any(l.startswith("webViewPath=") for l in host.lines))
 
     def test_close_switch_ends_before_any_window(self):
@@ -81,6 +84,26 @@ class SingleInstanceTest(HostTestCase):
         first.proc.wait(10)
         fourth = self.start(exe, debug=False, debug_rules=True)
         fourth.wait_console("T: loaded Single", timeout=60)
+
+    def test_second_start_during_loading_hands_over(self):
+        exe = self.build("quick", {"index.html": PAGE % "Quick"},
+                         settings={"compiler.oneInstance": "True", "window.title": "Quick"})
+        first = self.start(exe)
+        first.wait_line("^Loading zip from exe file: ", timeout=60)
+        # Held while it loads its content: it already answers on its socket.
+        os.kill(first.proc.pid, signal.SIGSTOP)
+        try:
+            sockets = [n for d, _, names in os.walk(self.sandbox.runtime) for n in names
+                       if stat.S_ISSOCK(os.lstat(os.path.join(d, n)).st_mode)]
+            self.assertTrue(sockets, "no instance socket while the content loads")
+            second = self.start(exe)
+            time.sleep(1.0)
+        finally:
+            os.kill(first.proc.pid, signal.SIGCONT)
+        self.assertEqual(second.wait_exit(30), 0)
+        self.assertFalse(any(l.startswith("webViewPath=") for l in second.lines))
+        first.wait_console("T: loaded Quick", timeout=60)
+        first.wait_line("^Activated by another instance$", timeout=10)
 
     def test_rule_needs_exact_true(self):
         exe = self.build("lower", {"index.html": PAGE % "Lower"}, settings={"compiler.oneInstance": "true"})
