@@ -3,6 +3,7 @@
 #include "common/DebugLog.h"
 #include "common/Text.h"
 #include "content/ContentCipher.h"
+#include "content/DecryptionCheck.h"
 #include "content/OverlayLocator.h"
 
 #include <zip.h>
@@ -198,6 +199,7 @@ void MemoryFileStore::loadZipFromBuffer(std::string archive) {
     if (!isFolder(st.name)) checkEntrySizes(st.name, st, archive.size(), total);
   }
 
+  DecryptionCheck decryption;
   for (zip_int64_t i = 0; i < count; ++i) {
     const zip_stat_t st = statEntry(i);
     const std::string entryName = st.name;
@@ -220,9 +222,11 @@ void MemoryFileStore::loadZipFromBuffer(std::string archive) {
       try {
         THTMLEncryption::decryptInPlace(bytes, contentPassword_);
       } catch (const std::exception& e) {
+        // Too short to be an encrypted file: the archive is damaged.
         debuglog::write("ERROR: Failed to decrypt " + entryName + ": " + e.what());
-        continue;
+        throw std::runtime_error("Cannot decrypt archive entry " + entryName + ": " + e.what());
       }
+      decryption.add(storeName, bytes);
       const size_t n = bytes.size();
       if (add(storeName, std::move(bytes)))
         debuglog::write("Decrypted text file: " + entryName + " -> " + storeName + " (" + std::to_string(n) + " bytes)");
@@ -237,6 +241,11 @@ void MemoryFileStore::loadZipFromBuffer(std::string archive) {
         debuglog::write("Loaded binary file: " + storeName + " (" + std::to_string(n) +
                         " bytes,  Base64: " + std::to_string(base64Length(n)) + " chars)");
     }
+  }
+  if (decryption.contentPasswordWrong()) {
+    clear();
+    throw std::runtime_error("The packaged content cannot be decrypted: the content password of the settings "
+                             "does not fit the archive (wrong password, or the settings or the archive are damaged)");
   }
   debuglog::write("Successfully loaded " + std::to_string(text_.size()) + " text files and " +
                   std::to_string(binary_.size()) + " binary files to memory VFS");
