@@ -172,6 +172,14 @@ class Sandbox:
         except FileNotFoundError:
             return []
 
+    def wait_opened(self, count, timeout=20):
+        """The opened addresses once there are at least `count` of them: the
+        opener runs as its own process and may write after the host moved on."""
+        deadline = time.time() + timeout
+        while len(self.opened()) < count and time.time() < deadline:
+            time.sleep(0.1)
+        return self.opened()
+
     def env(self, display, debug_rules=False, extra=None):
         env = dict(os.environ)
         for key in ("QT_LOGGING_RULES", "QTWEBENGINEPROCESS_PATH", "QTWEBENGINE_RESOURCES_PATH"):

@@ -65,16 +65,13 @@ class BridgeMessagesTest(HostTestCase):
         import json
         exe = self.build("messages", {"index.html": MESSAGES_PAGE % json.dumps(IGNORED_MESSAGES)})
         host = self.start(exe)
-        deadline = time.time() + 60
-        while not self.sandbox.opened() and time.time() < deadline:
-            time.sleep(0.1)
         # The marker is the first effect: none of the ignored messages had one.
-        self.assertEqual(self.sandbox.opened(), ["https://marker.example"])
+        self.assertEqual(self.sandbox.wait_opened(1, timeout=60), ["https://marker.example"])
         self.assertTrue(host.running())
         host.wait_console("T: close-query", timeout=20)
         self.assertEqual(host.wait_exit(30), 0)
         # Decoded, with "https://" in front; "+" reads as a blank.
-        self.assertEqual(self.sandbox.opened(), ["https://marker.example", "https://docs.example/guide?q=1 2",
+        self.assertEqual(self.sandbox.wait_opened(3), ["https://marker.example", "https://docs.example/guide?q=1 2",
                                                  "https://new.example/window"])
 
     def test_reply_reaches_callback_with_escaped_text(self):
@@ -168,7 +165,7 @@ class TrustTest(HostTestCase):
         host = self.start(exe)
         host.wait_line(r"^console: T: home origin=http://127\.0\.0\.1:\d+ web=object", timeout=60)
         self.assertEqual(host.wait_exit(30), 0)
-        self.assertEqual(self.sandbox.opened(), ["https://from-home.example"])
+        self.assertEqual(self.sandbox.wait_opened(1), ["https://from-home.example"])
 
 
 if __name__ == "__main__":

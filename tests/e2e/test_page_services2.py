@@ -129,7 +129,7 @@ class ShellSystemDownloadsTest(HostTestCase):
         with open(self.args_log) as f:
             self.assertEqual(f.read(), "[one][two three][$HOME]")
         self.assertEqual((got["showFile"], got["showMissing"]), (True, False))
-        self.assertEqual(self.sandbox.opened(), [app + "doc.txt", app.rstrip("/")])
+        self.assertEqual(self.sandbox.wait_opened(2), [app + "doc.txt", app.rstrip("/")])
 
         info = got["sysinfo"]
         self.assertEqual(list(info), ["uniqueSystemId", "computerName", "userName", "osName", "osVersion",

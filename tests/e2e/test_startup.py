@@ -47,8 +47,9 @@ class StartupTest(HostTestCase):
         self.display.press_until_gone("^WebView2 Runtime Required$", "Return")
         self.display.press_until_gone("^Brennimar$", "Return")
         self.assertEqual(host.wait_exit(30), 0)
-        self.assertEqual(len(self.sandbox.opened()), 1)
-        self.assertIn("packages.debian.org", self.sandbox.opened()[0])
+        opened = self.sandbox.wait_opened(1)
+        self.assertEqual(len(opened), 1)
+        self.assertIn("packages.debian.org", opened[0])
 
 
 class SingleInstanceTest(HostTestCase):
