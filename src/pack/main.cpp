@@ -3,6 +3,7 @@
 
 #include "settings/ProjectItem.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +31,12 @@ std::string defaultHostPath() {
 } // namespace
 
 int main(int argc, char** argv) {
+  // Every staged output file stays open until all are renamed into place.
+  struct rlimit files {};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   brn::setBuilderVersion(brn::kBuilderVersion);
   try {

@@ -149,6 +149,8 @@ TEST(SiblingTemp, OnlyAbandonedFilesOfTheSameTargetAreRemoved) {
     writeFile(dir.file(name), "x");
     EXPECT_EQ(platform::isTempNameFor(name, "doc.txt"), abandoned) << name;
   }
+  // Left by a save of a write-only file, whose permissions it took.
+  fs::permissions(dir.file(".doc.txt.ffffffffffffffff.tmp"), fs::perms::owner_write);
   // Look-alikes that are not regular files: a folder and a link to a file
   // elsewhere (neither the link nor its target may go).
   fs::create_directories(dir.file(".doc.txt.1111111111111111.tmp"));

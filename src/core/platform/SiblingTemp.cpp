@@ -91,8 +91,12 @@ std::size_t removeAbandonedTemps(const std::string& target) {
   std::size_t removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (!isTempNameFor(entry->d_name, name)) continue;
-    // No links are followed and nothing but a regular file is touched.
-    FdGuard file{::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    // No links are followed and nothing but a regular file is touched. A
+    // file given the permissions of a write-only target opens for writing
+    // only (without truncation: nothing is written through it).
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    FdGuard file{::openat(dirFd, entry->d_name, O_RDONLY | kFlags)};
+    if (file.fd < 0 && errno == EACCES) file.fd = ::openat(dirFd, entry->d_name, O_WRONLY | kFlags);
     if (file.fd < 0) continue;
     struct stat held {};
     if (::fstat(file.fd, &held) != 0 || !S_ISREG(held.st_mode)) continue;
