@@ -1,6 +1,7 @@
 // The host's window-free rules: instance identity and the hand-over block,
 // the start address, shadow colour, bounds and blur, fade-in, zoom, caption
 // and browser switches.
+#include "startup/EngineArguments.h"
 #include "startup/InstanceName.h"
 #include "window/GBlur.h"
 #include "window/WindowRules.h"
@@ -278,4 +279,22 @@ TEST(GBlur, ShadowPictureAlphaAndColour) {
   ASSERT_LT(qAlpha(edge), 255);
   EXPECT_EQ(qRed(edge), 0x99 * qAlpha(edge) / 255);
   EXPECT_TRUE(ShadowImage(QSize(0, 10), 5, bgr).isNull());
+}
+
+// The engine's switches go on the program's command line after the marker.
+TEST(EngineArguments, SwitchesFollowTheMarker) {
+  const QStringList switches = brn::host::EngineSwitchesFor(
+      QStringLiteral("TRUE"), QStringLiteral("true"), QStringLiteral("  --a=1\t--b  "), QStringLiteral("Dark"));
+  EXPECT_EQ(switches, (QStringList{"--autoplay-policy=no-user-gesture-required", "--disable-web-security", "--a=1",
+                                   "--b", "--force-dark-mode"}));
+  EXPECT_TRUE(brn::host::EngineSwitchesFor({}, {}, {}, {}).isEmpty());
+
+  const struct {
+    QStringList given, switches, expected;
+  } cases[] = {
+      {{"app", "--debug"}, {"--x"}, {"app", "--debug", "--webEngineArgs", "--x"}},
+      {{"app", "--webEngineArgs", "--mine"}, {"--x", "--y"}, {"app", "--webEngineArgs", "--mine", "--x", "--y"}},
+      {{"app", "/CLOSE"}, {}, {"app", "/CLOSE"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(brn::host::WithEngineSwitches(c.given, c.switches), c.expected);
 }
