@@ -3,7 +3,9 @@
 // page API `window.web` (one function per host command, each posting a
 // message and returning a promise settled by the host's reply), the
 // `showAbout` global, and the fetch() wrapper for packaged addresses.
-// Every function returns the same text on each call.
+// Every function returns the same text on each call. The page API script,
+// its TypeScript declarations and its reference are all written from the
+// table in bridge/PageApiTable.h.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,4 +26,10 @@ public:
   // URLs on a page served from "app:") are loaded with XMLHttpRequest;
   // everything else goes to the browser's own fetch.
   static std::string GenerateFetchShim();
+
+  // TypeScript declarations of the page API and the global showAbout(), for
+  // the application's own scripts: the text of web.d.ts.
+  static std::string GenerateTypeDeclarations();
+  // The page API's reference in Markdown (docs/api.md).
+  static std::string GenerateApiReference();
 };
