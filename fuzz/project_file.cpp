@@ -26,10 +26,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   brn::TProjectManager manager;
   if (manager.LoadProjectFromPath(path)) {
-    // Relative home pages are resolved against the file's folder on load
-    // and written relative to it again.
+    // The home page is held as a full path and written relative to the
+    // project file: a file beside it with the written settings reads back
+    // the same. (A "\" inside a POSIX file name cannot be stored: the
+    // file's paths use it between folders.)
     const auto json = manager.ProjectToJSON(manager.Current());
-    FUZZ_CHECK(json.at("project").is_object());
+    const std::string& home = manager.Current().HomePage;
+    const nlohmann::ordered_json file = {{"project", json.at("project")}};
+    const std::string beside = brn::fuzz::writeScratchFile("beside.web", file.dump());
+    brn::TProjectManager reread;
+    FUZZ_CHECK(reread.LoadProjectFromPath(beside));
+    if (home.empty() || home.front() != '/' || home.find('\\') == std::string::npos) {
+      const auto again = reread.ProjectToJSON(reread.Current());
+      if (again != json) {
+        std::fprintf(stderr, "home: %s\nfirst: %s\nsecond: %s\n", home.c_str(), json.dump().c_str(),
+                     again.dump().c_str());
+        FUZZ_CHECK(again == json);
+      }
+    }
   }
   return 0;
 }
