@@ -18,12 +18,18 @@ const char* kUsage =
     "  brennimar-pack PROJECT.web -o OUTPUT [--host HOST]\n"
     "  brennimar-pack --init FOLDER\n";
 
-// The host executable installed next to this tool.
+#ifndef BRENNIMAR_HOST_FROM_BINDIR
+#define BRENNIMAR_HOST_FROM_BINDIR "../lib/brennimar"
+#endif
+
+// The host executable that came with this tool: beside it, in the build tree
+// (src/pack and src/host), or where the install rules put it.
 std::string defaultHostPath() {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   auto dir = ec ? std::filesystem::current_path() : self.parent_path();
-  for (auto candidate : {dir / "brennimar-host", dir / ".." / "host" / "brennimar-host"})
+  for (auto candidate : {dir / "brennimar-host", dir / ".." / "host" / "brennimar-host",
+                         dir / BRENNIMAR_HOST_FROM_BINDIR / "brennimar-host"})
     if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
   return (dir / "brennimar-host").string();
 }
