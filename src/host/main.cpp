@@ -2,6 +2,7 @@
 // rule and "/CLOSE", then the main window and the message loop.
 #include "browser/AppScheme.h"
 #include "common/HostLog.h"
+#include "dev/DevelopmentMode.h"
 #include "settings/ProjectManager.h"
 #include "startup/EngineArguments.h"
 #include "startup/StartUp.h"
@@ -54,7 +55,14 @@ int main(int argc, char* argv[]) {
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
-  // 1. The identity of this executable file.
+  // A development run (brennimar-pack --run) brings the project's settings
+  // and files from outside; a packed program ignores such a request.
+  QString developmentError;
+  const brn::dev::DevelopmentRun* development = brn::host::TakeDevelopmentRun(developmentError);
+
+  // 1. The identity of this executable file (of the project file in a
+  // development run: one instance per project, whatever host runs it).
+  if (development) brn::host::SetInstanceIdentity(QString::fromStdString(development->projectFile));
   brn::host::InstanceName();
 
   // The packaged-content scheme exists before the application object.
@@ -70,7 +78,8 @@ int main(int argc, char* argv[]) {
   // 2. and 3. Settings, before the application object: they decide the
   // engine's switches.
   auto manager = std::make_unique<brn::TProjectManager>();
-  const bool settingsLoaded = manager->LoadProjectFromResource("Settings");
+  const bool settingsLoaded = development ? manager->LoadProjectFromText(development->settingsJson, "Settings")
+                                          : developmentError.isEmpty() && manager->LoadProjectFromResource("Settings");
   QStringList switches;
   if (settingsLoaded) {
     const brn::TProjectItem& s = manager->Current();
@@ -85,9 +94,15 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   if (!settingsLoaded) {
-    brn::host::DebugOutput(QStringLiteral("Failed to Load Resource Settings: ") + qs(manager->LastLoadError()));
+    const QString why = developmentError.isEmpty() ? qs(manager->LastLoadError()) : developmentError;
+    brn::host::DebugOutput(QStringLiteral("Failed to Load Resource Settings: ") + why);
+    if (development || !developmentError.isEmpty())
+      brn::host::DevelopmentNote(QStringLiteral("The settings cannot be read: ") + why);
+    else if (!brn::host::CarriesPackedApplication())
+      brn::host::DevelopmentNote(QStringLiteral("This is the bare host, without an application: run a project with "
+                                                "\"brennimar-pack --run PROJECT.web\", or pack it."));
     ShowMessage(QStringLiteral("Failed to Load Resource Settings!") + QStringLiteral("\n\n") +
-                brn::host::ExecutablePath() + QStringLiteral("\n") + qs(manager->LastLoadError()));
+                brn::host::ExecutablePath() + QStringLiteral("\n") + why);
     return 1;
   }
   const bool oneInstance = manager->Current().OneInstance == "True";

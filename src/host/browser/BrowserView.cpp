@@ -1,6 +1,7 @@
 #include "browser/BrowserView.h"
 
 #include "common/HostLog.h"
+#include "dev/DevelopmentMode.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -12,6 +13,9 @@ namespace brn::host {
 void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                            const QString&) {
   DebugOutput(QStringLiteral("console: ") + message);
+  // A development run shows the page's console in the terminal it runs in.
+  if (CurrentDevelopmentRun() && !lcBrennimar().isDebugEnabled())
+    DevelopmentNote(QStringLiteral("console: ") + message);
 }
 
 void TBrowserView::contextMenuEvent(QContextMenuEvent* event) {

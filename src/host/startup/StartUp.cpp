@@ -46,6 +46,8 @@ QString InstanceName() {
   return name;
 }
 
+void SetInstanceIdentity(const QString& fullPath) { instanceNameStore() = InstanceNameForPath(fullPath); }
+
 QString InstanceSocketPath() { return InstanceSocketPath(runtimeFolder(), InstanceName()); }
 
 std::unique_ptr<QLocalSocket> FindRunningInstance() {

@@ -20,6 +20,9 @@ namespace brn::host {
 QString ExecutablePath();
 // The name computed at program start; recomputed if found empty.
 QString InstanceName();
+// Names the instance after another file than the executable (a development
+// run is one instance per project file). Called before InstanceName().
+void SetInstanceIdentity(const QString& fullPath);
 // The socket path for InstanceName() in the runtime folder.
 QString InstanceSocketPath();
 

@@ -6,6 +6,7 @@
 #include "common/HostLog.h"
 #include "common/Text.h"
 #include "content/ExecutableImage.h"
+#include "dev/DevelopmentMode.h"
 #include "services/LanguageDialog.h"
 #include "services/UserHive.h"
 #include "startup/StartUp.h"
@@ -34,6 +35,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWindow>
@@ -197,6 +199,11 @@ void TfrmMain::FormCreate() {
   const AppFolders folders =
       AppFoldersFor(g.ExePath, QDir::tempPath(), qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath(), g.AppId);
   g.AppFolder = folders.AppFolder;
+  // A development run has the project's folder where a packed program has its own.
+  if (const dev::DevelopmentRun* run = CurrentDevelopmentRun()) {
+    g.AppFolder = qs(run->folder);
+    if (!g.AppFolder.endsWith(QLatin1Char('/'))) g.AppFolder += QLatin1Char('/');
+  }
   g.TempFolder = folders.TempFolder;
   g.AppTempFolder = folders.AppTempFolder;
   setWindowTitle(qs(s.WinTitle));
@@ -689,6 +696,17 @@ void TfrmMain::MinimizeToTrayClick() {
 }
 
 bool TfrmMain::LoadPackagedContent() {
+  if (CurrentDevelopmentRun()) {
+    // The project's files as they are on disk; the page reloads when one changes.
+    const QString failure = ServeDevelopmentFiles(FMemoryFiles, this, [this] {
+      if (QWebEngineView* view = Browser()) view->triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
+    });
+    if (failure.isEmpty()) return true;
+    ShowMessage(nullptr, QStringLiteral("The development run cannot start.\n\n") + failure);
+    FTerminateRequested = true;
+    FExitCode = 1;
+    return false;
+  }
   const std::string exe = Globals().ExePath.toStdString();
   // A damaged program says so and ends, instead of opening on a page that
   // cannot be found.
