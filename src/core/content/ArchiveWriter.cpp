@@ -20,7 +20,7 @@ struct SourceFree {
 
 } // namespace
 
-std::string buildZipArchive(const std::vector<ArchiveEntry>& entries) {
+std::string buildZipArchive(const std::vector<ArchiveEntry>& entries, const std::function<void(double)>& progress) {
   // libzip writes nothing at all for an empty archive: write its end record ourselves.
   if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
   zip_error_t error;
@@ -30,6 +30,10 @@ std::string buildZipArchive(const std::vector<ArchiveEntry>& entries) {
   zip_t* za = zip_open_from_source(target.get(), ZIP_TRUNCATE, &error);
   if (!za) throw std::runtime_error(std::string("Cannot create archive: ") + zip_error_strerror(&error));
   zip_source_keep(target.get()); // the archive frees its reference on close; we still read it
+  if (progress)
+    zip_register_progress_callback_with_state(
+        za, 0.01, [](zip_t*, double done, void* ud) { (*static_cast<const std::function<void(double)>*>(ud))(done); },
+        nullptr, const_cast<std::function<void(double)>*>(&progress));
 
   for (const auto& e : entries) {
     zip_source_t* src = zip_source_buffer(za, e.bytes.data(), e.bytes.size(), 0);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +51,19 @@ bool isRegularFile(const std::string& path) {
 
 // Windows-1252 bytes to UTF-8: the code page of project files written by
 // older Windows versions of the tool, which did not always write UTF-8.
+// The parser's message without its exception tag: "[json.exception.
+// parse_error.101] parse error at line 3, column 5: ..." becomes "not valid
+// JSON at line 3, column 5: ...".
+std::string jsonErrorText(std::string message) {
+  if (message.compare(0, 16, "[json.exception.") == 0) {
+    const size_t close = message.find("] ");
+    if (close != std::string::npos) message.erase(0, close + 2);
+  }
+  if (message.compare(0, 15, "parse error at ") == 0) return "not valid JSON at " + message.substr(15);
+  if (message.compare(0, 13, "parse error: ") == 0) return "not valid JSON: " + message.substr(13);
+  return "not valid JSON: " + message;
+}
+
 std::string cp1252ToUtf8(std::string_view bytes) {
   static const char16_t kHigh[32] = {
       0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -333,18 +347,33 @@ void TProjectData::FromJSON(const Json& root) {
     FileManagement.FromJSON(*it);
 }
 
-bool TProjectData::LoadFromFile(const std::string& FilePath) {
+bool TProjectData::LoadFromFile(const std::string& FilePath, std::string* Error) {
+  std::string ignored;
+  std::string& error = Error ? *Error : ignored;
+  error.clear();
   try {
     debuglog::write("TProjectData.LoadFromFile: Reading raw file data from disk: " + FilePath);
     if (!isRegularFile(FilePath)) {
       debuglog::write("TProjectData.LoadFromFile: File not found on disk");
+      struct stat st{};
+      if (::stat(FilePath.c_str(), &st) == 0) error = "is not a file";
+      else if (errno == ENOENT || errno == ENOTDIR) error = "not found";
+      else error = std::string("cannot be read: ") + std::strerror(errno);
       return false;
     }
     debuglog::write("TProjectData.LoadFromFile: Opening file stream");
     std::ifstream in(FilePath, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file " + FilePath);
+    if (!in) {
+      error = std::string("cannot be read: ") + std::strerror(errno);
+      throw std::runtime_error("Cannot open file " + FilePath);
+    }
     std::ostringstream buf;
     buf << in.rdbuf();
+    // A read error part-way must not pass for a shorter file.
+    if (in.bad()) {
+      error = std::string("cannot be read: ") + std::strerror(errno);
+      throw std::runtime_error("Cannot read file " + FilePath);
+    }
     std::string bytes = buf.str();
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
 
@@ -369,11 +398,13 @@ bool TProjectData::LoadFromFile(const std::string& FilePath) {
     try {
       // Numbers inside "project" keep their text; the file list keeps real numbers.
       root = jsontext::parseKeepingNumberText(content, "project");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      error = jsonErrorText(e.what());
       root = Json();
     }
     if (!root.is_object()) {
       debuglog::write("TProjectData.LoadFromFile: JSON parsing failed");
+      if (error.empty()) error = "holds JSON but not an object: a project file starts with '{'";
       return false;
     }
 
@@ -387,6 +418,7 @@ bool TProjectData::LoadFromFile(const std::string& FilePath) {
     return true;
   } catch (const std::exception& e) {
     debuglog::write(std::string("TProjectData.LoadFromFile: EXCEPTION - ") + e.what());
+    if (error.empty()) error = std::string("cannot be read: ") + e.what();
     return false;
   }
 }

@@ -92,7 +92,10 @@ public:
   nlohmann::ordered_json Project;
   TFileManagementData FileManagement;
 
-  bool LoadFromFile(const std::string& FilePath);
+  // False when the file cannot be read or holds no JSON object; `Error`, when
+  // given, then receives why in words a person can act on ("not valid JSON
+  // at line 3, column 5: ...", "cannot be read: Permission denied").
+  bool LoadFromFile(const std::string& FilePath, std::string* Error = nullptr);
   // Writes the file indented by four blanks, UTF-8 without byte-order mark,
   // through a temporary file so that a failed write leaves the old file.
   bool SaveToFile(const std::string& FilePath) const;
