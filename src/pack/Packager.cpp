@@ -1,5 +1,9 @@
 #include "Packager.h"
 
+#include "ApiFiles.h"
+#include "ProjectCheck.h"
+#include "RunProject.h"
+
 #include "common/Text.h"
 #include "content/ArchiveWriter.h"
 #include "content/ContentCipher.h"
@@ -20,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -27,11 +32,12 @@ namespace fs = std::filesystem;
 namespace brn::pack {
 namespace {
 
-std::string readWholeFile(const std::string& path, const std::string& what) {
+// `name` is how the message names the file (its name in the project).
+std::string readWholeFile(const std::string& path, const std::string& name, PackFailure kind = PackFailure::Project) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError(what + " not found: " + path);
+  if (!in) throw PackError(name + ": cannot be read (" + std::strerror(errno) + ")", {}, kind);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError("Cannot read " + path);
+  if (in.bad()) throw PackError(name + ": cannot be read (" + std::strerror(errno) + ")", {}, kind);
   return bytes;
 }
 
@@ -66,37 +72,67 @@ public:
       if (!s.temp.empty()) ::unlink(s.temp.c_str());
       ::close(s.fd);
     }
+    // Folders made for a run that failed go again (the deepest first; a
+    // folder something else was put in meanwhile stays).
+    if (!committed_)
+      for (auto it = createdFolders_.rbegin(); it != createdFolders_.rend(); ++it) ::rmdir(it->c_str());
   }
-  void stage(const std::string& target, std::string_view bytes, mode_t mode) {
-    std::error_code ec;
-    fs::create_directories(fs::path(target).parent_path(), ec);
+  // `wrote` hears the number of bytes of each piece written.
+  void stage(const std::string& target, std::string_view bytes, mode_t mode,
+             const std::function<void(size_t)>& wrote = {}) {
+    makeFolders(fs::path(target).parent_path());
     Staged s{-1, {}, target};
     s.fd = platform::createTempBeside(target, s.temp, 0600);
-    if (s.fd < 0) throw PackError("Cannot write output file: " + target + ": " + std::strerror(errno));
+    if (s.fd < 0) fail(target);
     staged_.push_back(s);
     while (!bytes.empty()) {
-      const ssize_t n = ::write(s.fd, bytes.data(), bytes.size());
+      const ssize_t n = ::write(s.fd, bytes.data(), std::min<size_t>(bytes.size(), 1 << 20));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw PackError("Cannot write output file: " + target + ": " + std::strerror(errno));
+      if (n < 0) fail(target);
       bytes.remove_prefix(size_t(n));
+      if (wrote) wrote(size_t(n));
     }
-    if (::fchmod(s.fd, mode) != 0 || ::fsync(s.fd) != 0)
-      throw PackError("Cannot write output file: " + target + ": " + std::strerror(errno));
+    if (::fchmod(s.fd, mode) != 0 || ::fsync(s.fd) != 0) fail(target);
   }
   void commit() {
     for (auto& s : staged_) {
-      if (std::rename(s.temp.c_str(), s.target.c_str()) != 0)
-        throw PackError("Cannot write output file: " + s.target + ": " + std::strerror(errno));
+      if (std::rename(s.temp.c_str(), s.target.c_str()) != 0) fail(s.target);
       s.temp.clear();
     }
+    committed_ = true;
   }
 
 private:
+  [[noreturn]] static void fail(const std::string& target) {
+    const int err = errno;
+    std::string hint = err == ENOSPC || err == EDQUOT ? "make room on that disk, or choose another place with -o"
+                                                      : "choose another place with -o";
+    throw PackError(target + ": cannot write the output file (" + std::strerror(err) + ")", hint,
+                    PackFailure::Output);
+  }
+  // Makes the missing folders of `folder`, remembering each one made.
+  void makeFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path f = folder; !f.empty() && !fs::exists(f, ec) && f != f.parent_path(); f = f.parent_path())
+      missing.push_back(f);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      if (::mkdir(it->c_str(), 0777) == 0) createdFolders_.push_back(*it);
+      else if (errno != EEXIST) {
+        const int err = errno;
+        throw PackError(it->string() + ": cannot make the output folder (" + std::strerror(err) + ")",
+                        "choose another place with -o", PackFailure::Output);
+      }
+    }
+  }
+
   struct Staged {
     int fd;
     std::string temp, target;
   };
   std::vector<Staged> staged_;
+  std::vector<fs::path> createdFolders_;
+  bool committed_ = false;
 };
 
 // An external file's name below the output folder: "\"- or "/"-separated
@@ -125,69 +161,156 @@ struct PlannedFile {
 // Checks every path before anything is read or written: each source must
 // lie inside the home folder once links are followed, and each external file
 // must land inside the output folder.
+// Then every listed file must be there and readable; all that are not are
+// named together.
 std::vector<PlannedFile> planFiles(const TProjectData& data, const std::string& home, const fs::path& output) {
   std::error_code ec;
   const fs::path outputFolder = fs::weakly_canonical(output.parent_path(), ec);
-  if (ec) throw PackError("Cannot write output file: " + output.string() + ": " + ec.message());
+  if (ec)
+    throw PackError(output.parent_path().string() + ": the output folder cannot be reached (" + ec.message() + ")",
+                    "choose another place with -o", PackFailure::Output);
   std::vector<PlannedFile> planned;
+  std::vector<check::SourceProblem> problems;
+  const std::string inside = "list only files inside the project's folder " + home + "; copy the file there first";
+  size_t index = 0;
   for (const auto& entry : data.FileManagement.Files) {
+    ++index;
     if (!entry->Enabled || entry->IsVirtualFolder || entry->InclusionType == TFileInclusionType::fitExcluded) continue;
+    if (text::trim(entry->RelativePath).empty())
+      throw PackError("entry " + std::to_string(index) + " of \"fileManagement\" -> \"files\" has no \"relativePath\"",
+                      "give it the file's path below the project's folder, or remove the entry");
     PlannedFile p{entry.get(), {}, {}};
     try {
       p.source = TPathUtils::ResolveContainedPath(home, entry->RelativePath);
     } catch (const EPathError& e) {
-      throw PackError("File listed in the project as " + entry->RelativePath + " is refused: " + e.what());
+      // A folder on the way that may not be entered keeps the path from
+      // being resolved at all: say so rather than "refused".
+      std::string full;
+      try {
+        full = TPathUtils::ResolveFullPath(home, entry->RelativePath);
+      } catch (const EPathError&) {
+      }
+      if (!full.empty()) {
+        check::SourceProblem problem = check::sourceProblem(full, home);
+        if (problem.kind == check::SourceProblem::Unreadable) {
+          problem.text = entry->RelativePath + ": " + problem.text;
+          problems.push_back(std::move(problem));
+          continue;
+        }
+      }
+      throw PackError("File listed in the project as " + entry->RelativePath + " is refused: " + e.what(), inside);
     }
     if (entry->StorageType == TFileStorageType::fstExternal) {
       const std::string name = entry->VirtualPath.empty() ? entry->RelativePath : entry->VirtualPath;
       const std::string refused = "External file listed in the project as " + entry->RelativePath +
                                   " is refused: its name " + name +
                                   " must be a relative name inside the output folder (no \"..\", root or drive)";
-      if (!isPlainRelativeName(name)) throw PackError(refused);
+      const std::string plain = "give it a plain name below the output folder, e.g. \"data\\\\file.json\"";
+      if (!isPlainRelativeName(name)) throw PackError(refused, plain);
       const fs::path target = outputFolder / (TPathUtils::ToFileSystemPath(name) + ".mdvn");
       // A link inside the output folder may not lead the file elsewhere either.
       const std::string folder = fs::weakly_canonical(target.parent_path(), ec).string();
-      if (ec || !TPathUtils::IsPathBelow(folder, outputFolder.string(), true)) throw PackError(refused);
+      if (ec || !TPathUtils::IsPathBelow(folder, outputFolder.string(), true)) throw PackError(refused, plain);
       p.outputFile = target.string();
+    }
+    if (check::SourceProblem problem = check::sourceProblem(p.source, home); problem.kind != check::SourceProblem::None) {
+      problem.text = entry->RelativePath + ": " + problem.text;
+      problems.push_back(std::move(problem));
+      continue;
     }
     planned.push_back(std::move(p));
   }
+  check::throwSourceProblems(problems);
   return planned;
+}
+
+// A project file read and checked as packing reads it.
+struct OpenedProject {
+  std::string projectPath; // absolute
+  TProjectManager manager; // its settings, as the packed program carries them
+  TProjectData data;       // its file list
+  std::string home;        // the folder its files are read from
+};
+
+std::unique_ptr<OpenedProject> openProject(const std::string& givenPath) {
+  auto p = std::make_unique<OpenedProject>();
+  p->projectPath = fs::absolute(givenPath).lexically_normal().string();
+  std::string loadError;
+  if (!p->data.LoadFromFile(p->projectPath, &loadError)) check::projectFileUnusable(p->projectPath, loadError);
+  if (!p->manager.LoadProjectFromPath(p->projectPath)) check::settingsUnusable(p->projectPath, p->data.Project);
+
+  TProjectItem& settings = p->manager.Current();
+  if (text::trim(settings.GUID).empty())
+    throw PackError(p->projectPath + ": the project has no \"guid\"",
+                    "give it one in its \"project\" object, e.g. \"guid\": \"" + text::newGuid() +
+                        "\"; the program's saved data is kept under it");
+  settings.Builder = kBuilderVersion;
+  p->home = settings.GetProjectRoot();
+  if (p->home.empty()) p->home = fs::path(p->projectPath).parent_path().string();
+  check::checkHomeFolder(p->projectPath, p->home);
+  return p;
+}
+
+// The host executable must be a readable file.
+void checkHost(const std::string& host) {
+  const std::string where =
+      "pass --host PATH to brennimar-host (the build writes it to build/src/host/brennimar-host; installed, it "
+      "lies beside brennimar-pack)";
+  struct stat st{};
+  if (::stat(host.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR)
+      throw PackError(host + ": host executable not found", where, PackFailure::Host);
+    throw PackError(host + ": host executable cannot be read (" + std::strerror(err) + ")", where, PackFailure::Host);
+  }
+  if (!S_ISREG(st.st_mode)) throw PackError(host + ": is not the host executable but a folder or device", where,
+                                            PackFailure::Host);
+  if (::access(host.c_str(), R_OK) != 0)
+    throw PackError(host + ": host executable cannot be read (" + std::strerror(errno) + ")",
+                    "give yourself read access to it (chmod u+r), or " + where, PackFailure::Host);
 }
 
 } // namespace
 
 PackSummary packProject(const PackOptions& options) {
-  std::error_code ec;
-  if (!fs::is_regular_file(options.projectPath, ec)) throw PackError("Project file not found: " + options.projectPath);
-  if (options.outputPath.empty()) throw PackError("No output file given (use -o OUTPUT)");
-  if (!fs::is_regular_file(options.hostPath, ec))
-    throw PackError("Host executable not found: " + options.hostPath + " (use --host PATH)");
-
-  const std::string projectPath = fs::absolute(options.projectPath).lexically_normal().string();
-  TProjectManager manager;
-  if (!manager.LoadProjectFromPath(projectPath)) throw PackError("Cannot read project file: " + projectPath);
-  TProjectData data;
-  if (!data.LoadFromFile(projectPath)) throw PackError("Cannot read project file: " + projectPath);
-
+  if (options.outputPath.empty())
+    throw PackError("no output file given", "add -o OUTPUT, the executable to write", PackFailure::Usage);
+  const std::unique_ptr<OpenedProject> project = openProject(options.projectPath);
+  checkHost(options.hostPath);
+  TProjectManager& manager = project->manager;
   TProjectItem& settings = manager.Current();
-  if (text::trim(settings.GUID).empty()) throw PackError("The project has no \"guid\": " + projectPath);
-  settings.Builder = kBuilderVersion;
-  std::string home = settings.GetProjectRoot();
-  if (home.empty()) home = fs::path(projectPath).parent_path().string();
   const std::string contentPassword = contentPasswordFor(settings.ContentHash, settings.GUID);
 
-  const fs::path output = fs::absolute(options.outputPath);
-  const std::vector<PlannedFile> planned = planFiles(data, home, output);
+  const fs::path output = fs::absolute(options.outputPath).lexically_normal();
+  const std::vector<PlannedFile> planned = planFiles(project->data, project->home, output);
+  std::vector<std::string> packedNames, inputs{project->projectPath, options.hostPath};
+  uint64_t totalBytes = 0;
+  for (const auto& p : planned) {
+    packedNames.push_back(p.entry->VirtualPath.empty() ? p.entry->RelativePath : p.entry->VirtualPath);
+    inputs.push_back(p.source);
+    std::error_code ec;
+    const auto size = fs::file_size(p.source, ec);
+    if (!ec) totalBytes += size;
+  }
+  check::checkHomePage(settings, project->projectPath, project->home, packedNames);
+  check::checkOutputTarget(output, inputs);
+
+  const auto report = [&](PackProgress::Stage stage, uint64_t done, uint64_t total) {
+    if (options.progress) options.progress({stage, done, total});
+  };
   PackSummary summary;
   std::vector<ArchiveEntry> entries;
-  StagedFiles staged;
+  std::vector<std::pair<std::string, std::string>> external; // target, encrypted bytes
+  report(PackProgress::Reading, 0, totalBytes);
   for (const auto& p : planned) {
     const TProjectFileEntry* entry = p.entry;
-    std::string bytes = readWholeFile(p.source, "File listed in the project as " + entry->RelativePath + " is");
+    std::string bytes = readWholeFile(p.source, entry->RelativePath);
+    summary.sourceBytes += bytes.size();
+    report(PackProgress::Reading, std::min(summary.sourceBytes, totalBytes), totalBytes);
     if (entry->StorageType == TFileStorageType::fstExternal) {
       // Content files beside the executable are always stored encrypted.
-      staged.stage(p.outputFile, THTMLEncryption::encrypt(bytes, contentPassword), 0644);
+      external.emplace_back(p.outputFile, THTMLEncryption::encrypt(bytes, contentPassword));
+      summary.externalBytes += external.back().second.size();
       ++summary.externalFiles;
       continue;
     }
@@ -203,29 +326,79 @@ PackSummary packProject(const PackOptions& options) {
   const std::string settingsJson = manager.ProjectToJSON(settings).dump();
   std::string image;
   try {
-    image = image::writeResources(readWholeFile(options.hostPath, "Host executable"),
+    image = image::writeResources(readWholeFile(options.hostPath, options.hostPath, PackFailure::Host),
                                   {{"RCDATA", "SETTINGS", THTMLEncryption::encrypt(settingsJson, builtIn)},
                                    {"RCDATA", "WEBVIEW2LOADER_VER", THTMLEncryption::scramblePassword(builtIn)}});
-    image += buildZipArchive(entries);
   } catch (const PackError&) {
     throw;
   } catch (const std::exception& e) {
-    throw PackError(std::string("Cannot build ") + output.string() + ": " + e.what());
+    throw PackError(options.hostPath + ": cannot be used as the host executable (" + e.what() + ")",
+                    "pass --host PATH to the brennimar-host program built with this packer", PackFailure::Host);
   }
+  try {
+    constexpr uint64_t steps = 1000;
+    report(PackProgress::Compressing, 0, steps);
+    image += buildZipArchive(entries, [&](double done) {
+      report(PackProgress::Compressing, uint64_t(std::clamp(done, 0.0, 1.0) * steps), steps);
+    });
+  } catch (const std::exception& e) {
+    throw PackError(output.string() + ": the archive of the project's files cannot be built (" + e.what() + ")");
+  }
+  entries.clear();
   summary.outputBytes = image.size();
-  staged.stage(output.string(), image, 0755);
+
+  // Nothing is written before every file was read and the image is whole.
+  const uint64_t writeTotal = summary.outputBytes + summary.externalBytes;
+  uint64_t written = 0;
+  const auto wrote = [&](size_t n) { report(PackProgress::Writing, written += n, writeTotal); };
+  report(PackProgress::Writing, 0, writeTotal);
+  StagedFiles staged;
+  for (const auto& [target, bytes] : external) staged.stage(target, bytes, 0644, wrote);
+  staged.stage(output.string(), image, 0755, wrote);
   staged.commit();
   return summary;
 }
 
+dev::DevelopmentRun planDevelopmentRun(const std::string& projectPath) {
+  const std::unique_ptr<OpenedProject> project = openProject(projectPath);
+  dev::DevelopmentRun run;
+  run.projectFile = project->projectPath;
+  std::error_code ec;
+  run.folder = fs::canonical(project->home, ec).string();
+  if (ec) run.folder = fs::absolute(project->home).lexically_normal().string();
+  run.settingsJson = project->manager.ProjectToJSON(project->manager.Current()).dump();
+  // External files are checked as if the program were written into the
+  // project's folder; they are read from their sources all the same.
+  const std::vector<PlannedFile> planned = planFiles(project->data, project->home, fs::path(run.folder) / "program");
+  std::vector<std::string> packedNames;
+  for (const PlannedFile& p : planned)
+    packedNames.push_back(p.entry->VirtualPath.empty() ? p.entry->RelativePath : p.entry->VirtualPath);
+  check::checkHomePage(project->manager.Current(), project->projectPath, project->home, packedNames);
+  for (const PlannedFile& p : planned) {
+    const TProjectFileEntry& entry = *p.entry;
+    std::string name;
+    if (entry.StorageType == TFileStorageType::fstExternal) {
+      // The name of its ".mdvn" file below the program's folder, without ".mdvn".
+      const std::string beside = fs::path(p.outputFile).lexically_relative(run.folder).generic_string();
+      name = dev::storeNameForExternal(beside.substr(0, beside.size() - 5));
+    } else
+      name = dev::storeNameForArchived(entry.GetArchivePath());
+    run.files.push_back({std::move(name), p.source});
+  }
+  return run;
+}
+
 std::string initProject(const std::string& folder) {
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) throw PackError("Folder not found: " + folder);
+  if (!fs::is_directory(folder, ec))
+    throw PackError(folder + ": folder not found", "give the folder that holds the application's pages");
   const fs::path root = fs::absolute(folder).lexically_normal();
   std::string name = (root.has_filename() ? root.filename() : root.parent_path().filename()).string();
   const fs::path dir = root.has_filename() ? root : root.parent_path();
   const fs::path projectFile = dir / (name + ".web");
-  if (fs::exists(projectFile, ec)) throw PackError("Project file already exists: " + projectFile.string());
+  if (fs::exists(projectFile, ec))
+    throw PackError(projectFile.string() + ": project file already exists",
+                    "pack it, edit it, or remove it to list the folder's files anew");
 
   TProjectManager manager;
   auto item = std::make_unique<TProjectItem>(name, "1.0.0.0", text::newGuid());
@@ -239,19 +412,35 @@ std::string initProject(const std::string& folder) {
 
   std::vector<fs::path> files;
   const std::string realDir = fs::canonical(dir, ec).string();
-  for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    const std::string fname = it->path().filename().string();
-    if (!fname.empty() && fname[0] == '.') {  // hidden files and folders (.git) are not content
-      if (it->is_directory()) it.disable_recursion_pending();
-      continue;
+  // A folder that cannot be read stops the run: a project that silently
+  // lacks its files would only fail later, or pack an application without them.
+  const auto unreadable = [](const fs::path& folder, const std::error_code& error) {
+    return PackError(folder.string() + ": folder cannot be read (" + error.message() + ")",
+                     "give yourself read access (chmod -R u+rX " + folder.string() +
+                         "), or move it out of the application's folder");
+  };
+  std::vector<fs::path> folders{dir};
+  while (!folders.empty()) {
+    const fs::path folder = folders.back();
+    folders.pop_back();
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      const std::string fname = it->path().filename().string();
+      if (!fname.empty() && fname[0] == '.') continue; // hidden files and folders (.git) are not content
+      std::error_code typeError;
+      if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+        folders.push_back(it->path());
+        continue;
+      }
+      // The page API's declarations are for the author's tools, not the page.
+      if (!it->is_regular_file(typeError) || it->path() == projectFile || it->path() == dir / kTypesFileName) continue;
+      // A link to a file outside the folder would be refused when packing.
+      std::error_code linkError;
+      const std::string real = fs::weakly_canonical(it->path(), linkError).string();
+      if (linkError || !TPathUtils::IsPathBelow(real, realDir, false)) continue;
+      files.push_back(it->path());
     }
-    if (!it->is_regular_file() || it->path() == projectFile) continue;
-    // A link to a file outside the folder would be refused when packing.
-    std::error_code linkError;
-    const std::string real = fs::weakly_canonical(it->path(), linkError).string();
-    if (linkError || !TPathUtils::IsPathBelow(real, realDir, false)) continue;
-    files.push_back(it->path());
+    if (ec) throw unreadable(folder, ec);
   }
   std::sort(files.begin(), files.end());
   for (const auto& f : files) {
@@ -260,7 +449,9 @@ std::string initProject(const std::string& folder) {
     const std::string ext = text::toLower(f.extension().string());
     e->Encrypted = ext == ".html" || ext == ".htm" || ext == ".js";
   }
-  if (!data.SaveToFile(projectFile.string())) throw PackError("Cannot write project file: " + projectFile.string());
+  if (!data.SaveToFile(projectFile.string()))
+    throw PackError(projectFile.string() + ": cannot write the project file (" + std::strerror(errno) + ")",
+                    "give yourself write access to the folder", PackFailure::Output);
   return projectFile.string();
 }
 

@@ -3,28 +3,58 @@
 // the encrypted settings and the password resource written into its image,
 // followed by the archive of the project's files.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 namespace brn::pack {
 
-// Every failure the user must read; the message says what and where.
+// What kind of failure ended a run; the packer's exit code.
+enum class PackFailure : int {
+  Project = 1, // the project cannot be packed as it is (project file, listed files, home page)
+  Usage = 2,   // the command line is wrong
+  Host = 3,    // the host executable is missing or unusable
+  Output = 4,  // the output cannot be written
+};
+
+// Every failure the user must read. The message names the file first and
+// says what is wrong ("index.html: listed in the project but missing from
+// the folder /x"); it may hold several such lines. The hint says what to do.
 class PackError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit PackError(const std::string& what, std::string hint = {}, PackFailure kind = PackFailure::Project)
+      : std::runtime_error(what), hint_(std::move(hint)), kind_(kind) {}
+  PackError(const std::string& what, PackFailure kind) : PackError(what, {}, kind) {}
+  const std::string& hint() const { return hint_; }
+  PackFailure kind() const { return kind_; }
+
+private:
+  std::string hint_;
+  PackFailure kind_;
+};
+
+// Where a run is: `done` of `total` bytes (read, compressed or written).
+struct PackProgress {
+  enum Stage { Reading, Compressing, Writing } stage;
+  uint64_t done = 0;
+  uint64_t total = 0;
 };
 
 struct PackOptions {
   std::string projectPath;
   std::string outputPath;
   std::string hostPath; // the host executable to copy
+  // Called now and then while the files are read, compressed and written.
+  std::function<void(const PackProgress&)> progress;
 };
 
 struct PackSummary {
   size_t archivedFiles = 0;
   size_t encryptedFiles = 0;
   size_t externalFiles = 0;
-  uint64_t outputBytes = 0;
+  uint64_t sourceBytes = 0;   // the listed files as read from the folder
+  uint64_t outputBytes = 0;   // the executable
+  uint64_t externalBytes = 0; // the external files written beside it
 };
 
 PackSummary packProject(const PackOptions& options);

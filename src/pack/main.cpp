@@ -1,11 +1,15 @@
 // brennimar-pack: turns a project file into a packaged executable.
+#include "ApiFiles.h"
 #include "Packager.h"
+#include "Report.h"
+#include "RunProject.h"
 
 #include "settings/ProjectItem.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,10 +17,49 @@
 
 namespace {
 
+#ifndef BRENNIMAR_VERSION
+#define BRENNIMAR_VERSION "0.0.0"
+#endif
+
 const char* kUsage =
+    "brennimar-pack packs a web application (a folder of pages listed in a\n"
+    "project file) into one executable that shows it in its own window.\n"
+    "\n"
     "Usage:\n"
     "  brennimar-pack PROJECT.web -o OUTPUT [--host HOST]\n"
-    "  brennimar-pack --init FOLDER\n";
+    "      packs the project into the executable OUTPUT; files marked\n"
+    "      \"external\" are written beside it as NAME.mdvn\n"
+    "  brennimar-pack --init FOLDER\n"
+    "      writes FOLDER/<folder name>.web listing every file of FOLDER (pages\n"
+    "      and scripts encrypted, index.html as home page), prints its path\n"
+    "  brennimar-pack --types FOLDER\n"
+    "      writes FOLDER/web.d.ts, the TypeScript declarations of the page API\n"
+    "      (window.web) for editors and tsc; --init also puts one in the folder\n"
+    "  brennimar-pack --docs FOLDER\n"
+    "      writes FOLDER/api.md, the reference of the page API\n"
+    "  brennimar-pack --run PROJECT.web [--host HOST] [-- HOST-ARGUMENTS]\n"
+    "      (alias --dev) runs the project from its folder without packing;\n"
+    "      the page reloads when one of its files changes\n"
+    "  brennimar-pack --help | --version\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output OUTPUT  the executable to write; missing folders are made\n"
+    "  --host HOST          the host program copied into OUTPUT (default: the\n"
+    "                       brennimar-host that came with this tool)\n"
+    "  -h, --help           shows this help\n"
+    "  --version            shows the version and the host it would use\n"
+    "\n"
+    "On a terminal, projects of 4 MiB or more show a progress bar while they\n"
+    "pack. Errors name the file, say what is wrong and, after \"hint:\", what\n"
+    "to do. Nothing is written unless the whole run succeeds.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  done\n"
+    "  1  the project cannot be packed as it is: its project file, a listed\n"
+    "     file, its home page or its folder\n"
+    "  2  the command line is wrong\n"
+    "  3  the host executable is missing or cannot be used\n"
+    "  4  the output cannot be written (no write access, disk full, ...)\n";
 
 #ifndef BRENNIMAR_HOST_FROM_BINDIR
 #define BRENNIMAR_HOST_FROM_BINDIR "../lib/brennimar"
@@ -34,6 +77,18 @@ std::string defaultHostPath() {
   return (dir / "brennimar-host").string();
 }
 
+void printVersion() {
+  std::printf("brennimar-pack %s\n", BRENNIMAR_VERSION);
+  const std::string host = defaultHostPath();
+  std::error_code ec;
+  std::printf("host: %s%s\n", host.c_str(),
+              std::filesystem::is_regular_file(host, ec) ? "" : " (not found: pass --host HOST when packing)");
+}
+
+brn::pack::PackError usageError(const std::string& what, const std::string& hint = "see brennimar-pack --help") {
+  return brn::pack::PackError(what, hint, brn::pack::PackFailure::Usage);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -45,36 +100,98 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> args(argv + 1, argv + argc);
   brn::setBuilderVersion(brn::kBuilderVersion);
+  // Drawn on standard error while packing, cleared before anything else is printed.
+  brn::pack::report::ProgressBar progressBar(STDERR_FILENO);
   try {
-    if (args.size() == 2 && args[0] == "--init") {
-      std::printf("%s\n", brn::pack::initProject(args[1]).c_str());
-      return 0;
-    }
-    brn::pack::PackOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-      if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) options.outputPath = args[++i];
-      else if (args[i] == "--host" && i + 1 < args.size()) options.hostPath = args[++i];
-      else if (args[i] == "-h" || args[i] == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-      } else if (options.projectPath.empty() && args[i].rfind("-", 0) != 0) options.projectPath = args[i];
-      else {
-        std::fprintf(stderr, "brennimar-pack: unexpected argument: %s\n%s", args[i].c_str(), kUsage);
-        return 2;
-      }
-    }
-    if (options.projectPath.empty() || options.outputPath.empty()) {
+    if (args.empty()) {
       std::fputs(kUsage, stderr);
       return 2;
     }
+    if (args[0] == "-h" || args[0] == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (args[0] == "--version") {
+      printVersion();
+      return 0;
+    }
+    if (args[0] == "--init") {
+      if (args.size() != 2) throw usageError("--init takes one FOLDER", "brennimar-pack --init path/to/app");
+      const std::string project = brn::pack::initProject(args[1]);
+      std::printf("%s\n", project.c_str());
+      const std::string folder = std::filesystem::path(project).parent_path().string();
+      if (brn::pack::writeTypesFile(folder) == brn::pack::ApiFileResult::Foreign)
+        std::fprintf(stderr, "brennimar-pack: note: %s/%s was not written by brennimar-pack and is left alone\n",
+                     folder.c_str(), brn::pack::kTypesFileName);
+      std::error_code ec;
+      if (!std::filesystem::exists(std::filesystem::path(project).parent_path() / "index.html", ec))
+        std::fprintf(stderr,
+                     "brennimar-pack: note: the folder has no index.html; set \"homePage\" in %s to the page the "
+                     "application starts with\n",
+                     project.c_str());
+      return 0;
+    }
+    if (args[0] == "--types" || args[0] == "--docs") {
+      const bool types = args[0] == "--types";
+      if (args.size() != 2) throw usageError(args[0] + " takes one FOLDER", "brennimar-pack " + args[0] + " path/to/app");
+      const std::string file =
+          (std::filesystem::path(args[1]) / (types ? brn::pack::kTypesFileName : brn::pack::kReferenceFileName)).string();
+      if ((types ? brn::pack::writeTypesFile(args[1]) : brn::pack::writeReferenceFile(args[1])) ==
+          brn::pack::ApiFileResult::Foreign)
+        throw brn::pack::PackError(file + ": a file of that name that brennimar-pack did not write is in the way",
+                                   "move it away, or name another folder", brn::pack::PackFailure::Output);
+      std::printf("%s\n", file.c_str());
+      return 0;
+    }
+    // The development run: the host on the project's folder, without packing.
+    brn::pack::RunOptions run;
+    std::string runError;
+    switch (brn::pack::parseRunArguments(args, run, runError)) {
+    case brn::pack::RunRequest::Bad:
+      std::fprintf(stderr, "brennimar-pack: %s\n%s", runError.c_str(), kUsage);
+      return 2;
+    case brn::pack::RunRequest::Run:
+      if (run.hostPath.empty()) run.hostPath = defaultHostPath();
+      brn::pack::runProject(run); // returns only by throwing
+      return 1;
+    case brn::pack::RunRequest::NotRun: break;
+    }
+    brn::pack::PackOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const bool valued = args[i] == "-o" || args[i] == "--output" || args[i] == "--host";
+      if (valued && i + 1 >= args.size()) throw usageError(args[i] + " needs a value after it");
+      if (args[i] == "-o" || args[i] == "--output") options.outputPath = args[++i];
+      else if (args[i] == "--host") options.hostPath = args[++i];
+      else if (args[i] == "-h" || args[i] == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+      } else if (args[i] == "--version") {
+        printVersion();
+        return 0;
+      } else if (options.projectPath.empty() && args[i].rfind("-", 0) != 0) options.projectPath = args[i];
+      else if (args[i].rfind("-", 0) == 0) throw usageError("unknown option: " + args[i]);
+      else throw usageError("unexpected argument: " + args[i] + " (the project file is " + options.projectPath + ")");
+    }
+    if (options.projectPath.empty())
+      throw usageError("no project file given", "brennimar-pack PROJECT.web -o OUTPUT; see brennimar-pack --help");
+    if (options.outputPath.empty())
+      throw usageError("no output given", "add -o OUTPUT, the executable to write, e.g. -o dist/app");
     if (options.hostPath.empty()) options.hostPath = defaultHostPath();
-    auto s = brn::pack::packProject(options);
-    std::printf("Packed %zu files (%zu encrypted) and %zu external files into %s (%llu bytes)\n", s.archivedFiles,
-                s.encryptedFiles, s.externalFiles, options.outputPath.c_str(),
-                static_cast<unsigned long long>(s.outputBytes));
+    options.progress = [&](const brn::pack::PackProgress& p) { progressBar.update(p); };
+    const auto start = std::chrono::steady_clock::now();
+    const auto s = brn::pack::packProject(options);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    progressBar.clear();
+    const std::string output = std::filesystem::absolute(options.outputPath).lexically_normal().string();
+    std::fputs(brn::pack::report::summaryText(s, output, took.count()).c_str(), stdout);
     return 0;
+  } catch (const brn::pack::PackError& e) {
+    progressBar.clear();
+    std::fputs(brn::pack::report::errorText(e.what(), e.hint()).c_str(), stderr);
+    return int(e.kind());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "brennimar-pack: %s\n", e.what());
+    progressBar.clear();
+    std::fputs(brn::pack::report::errorText(e.what(), {}).c_str(), stderr);
     return 1;
   }
 }

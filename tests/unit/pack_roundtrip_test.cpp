@@ -146,15 +146,15 @@ TEST(PackRoundTrip, FailuresAreClearAndLeaveNoOutput) {
 
   ToolRun again = run("--init " + quoted(app.string()));
   EXPECT_NE(again.exitCode, 0);
-  EXPECT_NE(again.output.find("Project file already exists: " + project), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find(project + ": project file already exists"), std::string::npos) << again.output;
 
   ToolRun missingProject = run(quoted(dir.file("none.web")) + " -o " + quoted(dir.file("out")) + " --host /proc/self/exe");
   EXPECT_NE(missingProject.exitCode, 0);
-  EXPECT_NE(missingProject.output.find("Project file not found: " + dir.file("none.web")), std::string::npos);
+  EXPECT_NE(missingProject.output.find(dir.file("none.web") + ": project file not found"), std::string::npos);
 
   ToolRun missingHost = run(quoted(project) + " -o " + quoted(dir.file("out")) + " --host " + quoted(dir.file("nohost")));
   EXPECT_NE(missingHost.exitCode, 0);
-  EXPECT_NE(missingHost.output.find("Host executable not found"), std::string::npos);
+  EXPECT_NE(missingHost.output.find(dir.file("nohost") + ": host executable not found"), std::string::npos);
 
   fs::remove(app / "gone.js");
   ToolRun missingFile = run(quoted(project) + " -o " + quoted(dir.file("out")) + " --host /proc/self/exe");
@@ -168,11 +168,11 @@ TEST(PackRoundTrip, FailuresAreClearAndLeaveNoOutput) {
   ToolRun unwritable = run(quoted(project) + " -o " + quoted(dir.file("locked/out")) + " --host /proc/self/exe");
   if (geteuid() != 0) {  // root may write anywhere
     EXPECT_NE(unwritable.exitCode, 0);
-    EXPECT_NE(unwritable.output.find("Cannot write output file: " + dir.file("locked/out")), std::string::npos);
+    EXPECT_NE(unwritable.output.find(dir.file("locked") + ": the output folder is not writable"), std::string::npos);
   }
   ToolRun notADir = run(quoted(project) + " -o " + quoted(dir.file("app/index.html/out")) + " --host /proc/self/exe");
   EXPECT_NE(notADir.exitCode, 0);
-  EXPECT_NE(notADir.output.find("Cannot write output file"), std::string::npos) << notADir.output;
+  EXPECT_NE(notADir.output.find(dir.file("app/index.html") + ": is a file, not a folder"), std::string::npos) << notADir.output;
   for (auto& e : fs::recursive_directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "left behind: " << e.path();
 }
