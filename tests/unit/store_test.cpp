@@ -173,6 +173,26 @@ TEST(MemoryStore, NamesWithEqualsSignsLoadLikeAnyOther) {
   EXPECT_TRUE(log.has("Successfully loaded 1 text files and 1 binary files to memory VFS"));
 }
 
+TEST(MemoryStore, EntriesWithoutANameAreSkipped) {
+  // No request can name them (the empty name finds nothing), so they are
+  // not held: every stored entry is found under its own name.
+  DebugCapture log;
+  MemoryFileStore store = storeFrom(
+      {{"", "nameless", 6}, {".bnmx", THTMLEncryption::encrypt("<p>nameless</p>", "pw"), 0}, {"a.txt", "kept", 0}});
+  ASSERT_EQ(store.textFiles().size(), 1u);
+  EXPECT_EQ(store.textFiles().entries()[0].name, "a.txt");
+  EXPECT_EQ(store.binaryFiles().size(), 0u);
+  EXPECT_TRUE(log.has("Skipping entry without a name: .bnmx"));
+
+  TempDir dir;
+  writeFile(dir.file(".mdvn"), THTMLEncryption::encrypt("nameless", "pw"));
+  writeFile(dir.file("b.txt.mdvn"), THTMLEncryption::encrypt("kept", "pw"));
+  store.LoadExternalEncryptedFiles(dir.path().string());
+  EXPECT_EQ(store.textFiles().size(), 2u);
+  EXPECT_EQ(store.GetMemoryFileContent("b.txt"), "kept");
+  EXPECT_TRUE(log.has("Skipping external file without a name: " + dir.file(".mdvn")));
+}
+
 TEST(MemoryStore, WrongPasswordStoresEncryptedFilesAsBinary) {
   MemoryFileStore store = storeFrom(sampleArchive(), "not the password");
   EXPECT_TRUE(store.isBinaryName("Secret.HTML"));

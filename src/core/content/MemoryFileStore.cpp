@@ -209,6 +209,11 @@ void MemoryFileStore::loadZipFromBuffer(std::string archive) {
     }
     const bool encrypted = text::iendsWith(entryName, ".bnmx");
     std::string storeName = encrypted ? entryName.substr(0, entryName.size() - 5) : entryName;
+    // No request can name an entry without a name ("", or ".bnmx" alone).
+    if (storeName.empty()) {
+      debuglog::console("Skipping entry without a name: " + entryName);
+      continue;
+    }
     if (encrypted)
       debuglog::console("Processing encrypted file: " + entryName + " -> " + storeName);
 
@@ -285,6 +290,10 @@ void MemoryFileStore::LoadExternalEncryptedFiles(const std::string& folder) {
     if (ec || rel.empty()) rel = file.filename().string();
     rel = text::replaceAll(rel, "/", "\\");
     std::string storeName = rel.substr(0, rel.size() - 5);
+    if (storeName.empty()) {
+      debuglog::write("Skipping external file without a name: " + file.string());
+      return;
+    }
     debuglog::write("Loading external encrypted file: " + file.string() + " -> " + storeName);
     try {
       // A link to a device or a pipe would never end.
