@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -40,6 +43,27 @@ inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// A command line run through the shell, with its standard output and
+// standard error together.
+struct ToolRun {
+  int exitCode;
+  std::string output;
+};
+
+inline ToolRun runCommandLine(const std::string& commandLine) {
+  ToolRun r{-1, {}};
+  FILE* p = popen((commandLine + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  const int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+inline std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
 
 // Collects every debug line written while it lives.
 class DebugCapture {

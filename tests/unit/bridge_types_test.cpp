@@ -52,22 +52,9 @@ std::string shellQuote(const std::string& s) {
   return out + "'";
 }
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string output; // standard output and error together
-};
+using test::ToolRun;
 
-ToolRun runCommand(const std::string& command) {
-  ToolRun r;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  const int status = ::pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+ToolRun runCommand(const std::string& command) { return test::runCommandLine(command); }
 
 ToolRun pack(const std::string& args) { return runCommand(shellQuote(BRENNIMAR_PACK_EXE) + " " + args); }
 
@@ -88,6 +75,21 @@ TEST(PageApiTypes, SamplePagesCompileAgainstTheDeclarations) {
   const ToolRun tsc = runCommand("cd " + shellQuote(dir.path().string()) +
                              " && tsc --noEmit --strict --target es2017 --lib es2017,dom --allowJs --checkJs "
                              "sample_page.ts sample_page.js");
+  EXPECT_EQ(tsc.exitCode, 0) << tsc.output;
+}
+
+// The demo application's scripts type-check against the same declarations
+// (plain JavaScript with checkJs, as an author would use them).
+TEST(PageApiTypes, DemoScriptsCompileAgainstTheDeclarations) {
+  if (!have("tsc")) GTEST_SKIP() << "tsc is not installed (Debian package node-typescript)";
+  TempDir dir;
+  const ToolRun types = pack("--types " + shellQuote(dir.path().string()));
+  ASSERT_EQ(types.exitCode, 0) << types.output;
+  const fs::path scripts = kSourceRoot / "examples" / "demo" / "scripts";
+  const ToolRun tsc = runCommand("tsc --noEmit --target es2017 --lib es2017,dom --allowJs --checkJs " +
+                                 shellQuote((dir.path() / "web.d.ts").string()) + " " +
+                                 shellQuote((scripts / "markdown.js").string()) + " " +
+                                 shellQuote((scripts / "app.js").string()));
   EXPECT_EQ(tsc.exitCode, 0) << tsc.output;
 }
 

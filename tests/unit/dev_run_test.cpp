@@ -21,30 +21,15 @@
 
 using namespace brn;
 using brn::test::readFile;
+using brn::test::ToolRun;
+using brn::test::shellQuoted;
 using brn::test::TempDir;
 using brn::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int exitCode;
-  std::string output;
-};
-
-ToolRun runPacker(const std::string& args) {
-  const std::string cmd = std::string(BRENNIMAR_PACK_EXE) + " " + args + " 2>&1";
-  ToolRun r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  const int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+ToolRun runPacker(const std::string& args) { return test::runCommandLine(std::string(BRENNIMAR_PACK_EXE) + " " + args); }
 
 // The answer of the store to a page request, as one comparable line.
 std::string answerLine(const MemoryFileStore& store, const std::string& request) {
@@ -220,7 +205,7 @@ TEST(DevelopmentRunFromPacker, ServesWhatThePackedProgramHolds) {
       {"private/notes.txt", "not shipped"},
   };
   for (const auto& [rel, bytes] : sources) writeFile((app / rel).string(), bytes);
-  ASSERT_EQ(runPacker("--init " + quoted(app.string())).exitCode, 0);
+  ASSERT_EQ(runPacker("--init " + shellQuoted(app.string())).exitCode, 0);
   const std::string project = (app / "myapp.web").string();
   auto j = nlohmann::ordered_json::parse(readFile(project));
   j["project"]["appTitle"] = "Same Either Way";
@@ -235,7 +220,7 @@ TEST(DevelopmentRunFromPacker, ServesWhatThePackedProgramHolds) {
 
   // The packed program, with the host's own loading code.
   const std::string out = (root / "dist" / "myapp").string();
-  ToolRun pack = runPacker(quoted(project) + " -o " + quoted(out) + " --host /proc/self/exe");
+  ToolRun pack = runPacker(shellQuoted(project) + " -o " + shellQuoted(out) + " --host /proc/self/exe");
   ASSERT_EQ(pack.exitCode, 0) << pack.output;
   TProjectManager packedSettings;
   ASSERT_TRUE(packedSettings.LoadProjectFromResource("Settings", out));
@@ -250,7 +235,7 @@ TEST(DevelopmentRunFromPacker, ServesWhatThePackedProgramHolds) {
   writeFile(host, "#!/bin/sh\ncat <&\"$BRENNIMAR_DEV_FD\" > '" + dir.file("given.json") +
                       "'\nprintf '%s\\n' \"$@\" > '" + dir.file("args.txt") + "'\n");
   fs::permissions(host, fs::perms::owner_all);
-  ToolRun run = runPacker("--run " + quoted(project) + " --host " + quoted(host) + " -- --debug 'two words'");
+  ToolRun run = runPacker("--run " + shellQuoted(project) + " --host " + shellQuoted(host) + " -- --debug 'two words'");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(readFile(dir.file("args.txt")), "--debug\ntwo words\n");
   const dev::DevelopmentRun given = dev::decode(readFile(dir.file("given.json")));
@@ -284,10 +269,10 @@ TEST(DevelopmentRunFromPacker, RefusesWhatCannotRun) {
   const fs::path app = fs::canonical(dir.path()) / "app";
   writeFile((app / "index.html").string(), "<p>x</p>");
   writeFile((app / "gone.js").string(), "x");
-  ASSERT_EQ(runPacker("--init " + quoted(app.string())).exitCode, 0);
+  ASSERT_EQ(runPacker("--init " + shellQuoted(app.string())).exitCode, 0);
   const std::string project = (app / "app.web").string();
   const std::string packedProgram = dir.file("packed");
-  ASSERT_EQ(runPacker(quoted(project) + " -o " + quoted(packedProgram) + " --host /proc/self/exe").exitCode, 0);
+  ASSERT_EQ(runPacker(shellQuoted(project) + " -o " + shellQuoted(packedProgram) + " --host /proc/self/exe").exitCode, 0);
   fs::remove(app / "gone.js");
   const std::string marker = dir.file("host-ran");
   const std::string host = dir.file("host.sh");
@@ -299,12 +284,12 @@ TEST(DevelopmentRunFromPacker, RefusesWhatCannotRun) {
     std::string args;
     const char* expected;
   } cases[] = {
-      {"no project", "--run --host " + quoted(host), "needs the project file"},
-      {"two projects", "--dev " + quoted(project) + " other.web --host " + quoted(host), "unexpected argument"},
-      {"missing listed file", "--run " + quoted(project) + " --host " + quoted(host), "gone.js"},
-      {"a packed program as host", "--run " + quoted(project) + " --host " + quoted(packedProgram),
+      {"no project", "--run --host " + shellQuoted(host), "needs the project file"},
+      {"two projects", "--dev " + shellQuoted(project) + " other.web --host " + shellQuoted(host), "unexpected argument"},
+      {"missing listed file", "--run " + shellQuoted(project) + " --host " + shellQuoted(host), "gone.js"},
+      {"a packed program as host", "--run " + shellQuoted(project) + " --host " + shellQuoted(packedProgram),
        "is a packed program, not the bare host"},
-      {"no host", "--run " + quoted(project) + " --host " + quoted(dir.file("none")), "host executable not found"},
+      {"no host", "--run " + shellQuoted(project) + " --host " + shellQuoted(dir.file("none")), "host executable not found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,30 +14,15 @@
 
 using namespace brn;
 using brn::test::readFile;
+using brn::test::ToolRun;
+using brn::test::shellQuoted;
 using brn::test::TempDir;
 using brn::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int exitCode;
-  std::string output;
-};
-
-ToolRun run(const std::string& args) {
-  std::string cmd = std::string(BRENNIMAR_PACK_EXE) + " " + args + " 2>&1";
-  ToolRun r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+ToolRun run(const std::string& args) { return test::runCommandLine(std::string(BRENNIMAR_PACK_EXE) + " " + args); }
 
 std::string binaryBytes(size_t n, unsigned seed) {
   std::string s(n, '\0');
@@ -77,7 +62,7 @@ TEST(PackRoundTrip, EverySettingAndFileComesBackByteExact) {
   const fs::path app = dir.path() / "myapp";
   for (const auto& [rel, bytes] : fixtureFiles()) writeFile((app / rel).string(), bytes);
 
-  ToolRun init = run("--init " + quoted(app.string()));
+  ToolRun init = run("--init " + shellQuoted(app.string()));
   ASSERT_EQ(init.exitCode, 0) << init.output;
   const std::string project = (app / "myapp.web").string();
   EXPECT_EQ(text::trim(init.output), project);
@@ -96,7 +81,7 @@ TEST(PackRoundTrip, EverySettingAndFileComesBackByteExact) {
   });
 
   const std::string out = (dir.path() / "dist" / "myapp").string();
-  ToolRun pack = run(quoted(project) + " -o " + quoted(out) + " --host /proc/self/exe");
+  ToolRun pack = run(shellQuoted(project) + " -o " + shellQuoted(out) + " --host /proc/self/exe");
   ASSERT_EQ(pack.exitCode, 0) << pack.output;
   EXPECT_TRUE(fs::is_regular_file(dir.path() / "dist" / "data" / "external.json.mdvn"));
   // The pages and scripts are not readable in the packaged file.
@@ -141,23 +126,23 @@ TEST(PackRoundTrip, FailuresAreClearAndLeaveNoOutput) {
   const fs::path app = dir.path() / "app";
   writeFile((app / "index.html").string(), "<html></html>");
   writeFile((app / "gone.js").string(), "x");
-  ASSERT_EQ(run("--init " + quoted(app.string())).exitCode, 0);
+  ASSERT_EQ(run("--init " + shellQuoted(app.string())).exitCode, 0);
   const std::string project = (app / "app.web").string();
 
-  ToolRun again = run("--init " + quoted(app.string()));
+  ToolRun again = run("--init " + shellQuoted(app.string()));
   EXPECT_NE(again.exitCode, 0);
   EXPECT_NE(again.output.find(project + ": project file already exists"), std::string::npos) << again.output;
 
-  ToolRun missingProject = run(quoted(dir.file("none.web")) + " -o " + quoted(dir.file("out")) + " --host /proc/self/exe");
+  ToolRun missingProject = run(shellQuoted(dir.file("none.web")) + " -o " + shellQuoted(dir.file("out")) + " --host /proc/self/exe");
   EXPECT_NE(missingProject.exitCode, 0);
   EXPECT_NE(missingProject.output.find(dir.file("none.web") + ": project file not found"), std::string::npos);
 
-  ToolRun missingHost = run(quoted(project) + " -o " + quoted(dir.file("out")) + " --host " + quoted(dir.file("nohost")));
+  ToolRun missingHost = run(shellQuoted(project) + " -o " + shellQuoted(dir.file("out")) + " --host " + shellQuoted(dir.file("nohost")));
   EXPECT_NE(missingHost.exitCode, 0);
   EXPECT_NE(missingHost.output.find(dir.file("nohost") + ": host executable not found"), std::string::npos);
 
   fs::remove(app / "gone.js");
-  ToolRun missingFile = run(quoted(project) + " -o " + quoted(dir.file("out")) + " --host /proc/self/exe");
+  ToolRun missingFile = run(shellQuoted(project) + " -o " + shellQuoted(dir.file("out")) + " --host /proc/self/exe");
   EXPECT_NE(missingFile.exitCode, 0);
   EXPECT_NE(missingFile.output.find("gone.js"), std::string::npos) << missingFile.output;
   EXPECT_FALSE(fs::exists(dir.file("out")));
@@ -165,12 +150,12 @@ TEST(PackRoundTrip, FailuresAreClearAndLeaveNoOutput) {
   writeFile((app / "gone.js").string(), "x");
   fs::create_directories(dir.file("locked"));
   fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-  ToolRun unwritable = run(quoted(project) + " -o " + quoted(dir.file("locked/out")) + " --host /proc/self/exe");
+  ToolRun unwritable = run(shellQuoted(project) + " -o " + shellQuoted(dir.file("locked/out")) + " --host /proc/self/exe");
   if (geteuid() != 0) {  // root may write anywhere
     EXPECT_NE(unwritable.exitCode, 0);
     EXPECT_NE(unwritable.output.find(dir.file("locked") + ": the output folder is not writable"), std::string::npos);
   }
-  ToolRun notADir = run(quoted(project) + " -o " + quoted(dir.file("app/index.html/out")) + " --host /proc/self/exe");
+  ToolRun notADir = run(shellQuoted(project) + " -o " + shellQuoted(dir.file("app/index.html/out")) + " --host /proc/self/exe");
   EXPECT_NE(notADir.exitCode, 0);
   EXPECT_NE(notADir.output.find(dir.file("app/index.html") + ": is a file, not a folder"), std::string::npos) << notADir.output;
   for (auto& e : fs::recursive_directory_iterator(dir.path()))
@@ -237,7 +222,7 @@ TEST(PackPaths, SourcesStayInsideTheHomeFolderAndOutputsBesideTheOutput) {
     writeFile((app / "index.html").string(), "<html></html>");
     writeFile((app / "sub" / "page.txt").string(), "page");
     writeFile((root / "victim" / "secret.txt").string(), "secret");
-    ASSERT_EQ(run("--init " + quoted(app.string())).exitCode, 0);
+    ASSERT_EQ(run("--init " + shellQuoted(app.string())).exitCode, 0);
     const std::string project = (app / "app.web").string();
     fs::create_symlink(root / "victim" / "secret.txt", app / "leak.txt");
     fs::create_symlink(root / "victim", app / "leakdir");
@@ -252,7 +237,7 @@ TEST(PackPaths, SourcesStayInsideTheHomeFolderAndOutputsBesideTheOutput) {
 
     const auto before = snapshot(root);
     const std::string out = (root / "dist" / "app").string();
-    ToolRun pack = run(quoted(project) + " -o " + quoted(out) + " --host /proc/self/exe");
+    ToolRun pack = run(shellQuoted(project) + " -o " + shellQuoted(out) + " --host /proc/self/exe");
     if (*c.expected == 0) {
       EXPECT_EQ(pack.exitCode, 0) << pack.output;
       EXPECT_TRUE(fs::is_regular_file(out));
@@ -276,13 +261,13 @@ TEST(PackPaths, InitLeavesOutLinksThatLeadOutside) {
   writeFile((dir.path() / "victim" / "secret.txt").string(), "secret");
   fs::create_symlink(dir.path() / "victim" / "secret.txt", app / "leak.txt");
   fs::create_symlink(app / "index.html", app / "again.html");
-  ASSERT_EQ(run("--init " + quoted(app.string())).exitCode, 0);
+  ASSERT_EQ(run("--init " + shellQuoted(app.string())).exitCode, 0);
   const auto j = nlohmann::ordered_json::parse(readFile((app / "app.web").string()));
   std::vector<std::string> listed;
   for (const auto& e : j["fileManagement"]["files"]) listed.push_back(e["relativePath"]);
   EXPECT_EQ(listed, (std::vector<std::string>{"again.html", "index.html"}));
   // And what --init lists packs.
-  ToolRun pack = run(quoted((app / "app.web").string()) + " -o " + quoted(dir.file("dist/app")) + " --host /proc/self/exe");
+  ToolRun pack = run(shellQuoted((app / "app.web").string()) + " -o " + shellQuoted(dir.file("dist/app")) + " --host /proc/self/exe");
   EXPECT_EQ(pack.exitCode, 0) << pack.output;
 }
 
@@ -291,7 +276,7 @@ TEST(PackPaths, NextPackRemovesWhatAKilledPackLeftBehind) {
   const fs::path app = dir.path() / "app";
   writeFile((app / "index.html").string(), "<html></html>");
   writeFile((app / "data" / "ext.json").string(), "{}");
-  ASSERT_EQ(run("--init " + quoted(app.string())).exitCode, 0);
+  ASSERT_EQ(run("--init " + shellQuoted(app.string())).exitCode, 0);
   const std::string project = (app / "app.web").string();
   editProject(project, [](nlohmann::ordered_json& j) {
     (*entryFor(j, "data\\ext.json"))["storageType"] = "external";
@@ -304,7 +289,7 @@ TEST(PackPaths, NextPackRemovesWhatAKilledPackLeftBehind) {
                                            "data/.ext.json.0123456789abcdef.tmp", "app.0123456789abcdef.tmp"};
   for (const auto& name : abandoned) writeFile((dist / name).string(), "half");
   for (const auto& name : others) writeFile((dist / name).string(), "other");
-  ToolRun pack = run(quoted(project) + " -o " + quoted((dist / "app").string()) + " --host /proc/self/exe");
+  ToolRun pack = run(shellQuoted(project) + " -o " + shellQuoted((dist / "app").string()) + " --host /proc/self/exe");
   ASSERT_EQ(pack.exitCode, 0) << pack.output;
   for (const auto& name : abandoned) EXPECT_FALSE(fs::exists(dist / name)) << name;
   for (const auto& name : others) EXPECT_TRUE(fs::exists(dist / name)) << name;

@@ -21,20 +21,15 @@
 
 using namespace brn;
 using brn::test::readFile;
+using brn::test::shellQuoted;
+using brn::test::ToolRun;
 using brn::test::TempDir;
 using brn::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-  int exitCode;
-  std::string output; // standard output and standard error
-};
-
 int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
-std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
 
 // Root passes every permission check; without these two capabilities it
 // meets folder and file permissions as anyone else does.
@@ -46,16 +41,7 @@ std::string withoutOverride() {
 bool permissionsApply() { return geteuid() != 0 || !withoutOverride().empty(); }
 
 // The tool with its output through a pipe.
-ToolRun run(const std::string& args) {
-  const std::string cmd = withoutOverride() + BRENNIMAR_PACK_EXE + " " + args + " 2>&1";
-  ToolRun r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  r.exitCode = exitCodeOf(pclose(p));
-  return r;
-}
+ToolRun run(const std::string& args) { return test::runCommandLine(withoutOverride() + BRENNIMAR_PACK_EXE + " " + args); }
 
 // The tool with a terminal as its standard output and error.
 ToolRun runOnTerminal(const std::string& args) {
