@@ -27,12 +27,14 @@
     ''
   ].join('\n');
 
-  var editor = document.getElementById('editor');
+  var editor = /** @type {HTMLTextAreaElement} */ (document.getElementById('editor'));
   var preview = document.getElementById('preview');
   var statusFile = document.getElementById('status-file');
   var statusMessage = document.getElementById('status-message');
   var statusCount = document.getElementById('status-count');
-  var picker = document.getElementById('file-picker');
+  var picker = /** @type {HTMLInputElement} */ (document.getElementById('file-picker'));
+  // Set by scripts/markdown.js, which the page loads first.
+  var QuillMarkdown = /** @type {any} */ (window).QuillMarkdown;
 
   var state = { path: '', name: 'Untitled.md', dirty: false, hostFiles: false };
   var renderTimer = 0;
@@ -189,7 +191,7 @@
   document.getElementById('btn-save-as').addEventListener('click', function () { saveDocument(true); });
   document.getElementById('btn-export').addEventListener('click', exportHtml);
   document.getElementById('toggle-preview').addEventListener('change', function (e) {
-    document.getElementById('workspace').classList.toggle('no-preview', !e.target.checked);
+    document.getElementById('workspace').classList.toggle('no-preview', !(/** @type {HTMLInputElement} */ (e.target)).checked);
   });
 
   editor.addEventListener('input', markDirty);

@@ -95,5 +95,5 @@
     return html.join('\n');
   }
 
-  global.QuillMarkdown = { render: render, escapeHtml: escapeHtml };
+  /** @type {any} */ (global).QuillMarkdown = { render: render, escapeHtml: escapeHtml };
 })(window);
