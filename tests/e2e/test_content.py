@@ -162,7 +162,14 @@ class PackagedContentTest(HostTestCase):
         guid = "{11111111-2222-4333-8444-555555555555}"
         first = r"""<html><head><title>One</title></head><body><script>
           console.log("T: ua1 " + navigator.userAgent);
-          console.log("T: zoom " + window.devicePixelRatio);
+          // The zoom reaches the page process some time after the document starts.
+          var zoomReported = new Promise(function (resolve) {
+            (function reportZoom(tries) {
+              if (window.devicePixelRatio === 1 && tries > 0) return setTimeout(function () { reportZoom(tries - 1); }, 100);
+              console.log("T: zoom " + window.devicePixelRatio);
+              resolve();
+            })(50);
+          });
           function get(url) {
             return new Promise(function (resolve) {
               var x = new XMLHttpRequest();
@@ -172,7 +179,7 @@ class PackagedContentTest(HostTestCase):
               x.send();
             });
           }
-          get("app://appdir/beside.txt").then(function (r) {
+          zoomReported.then(function () { return get("app://appdir/beside.txt"); }).then(function (r) {
             console.log("T: beside " + r);
             return get("app://appdir/%2E%2E/outside.txt");
           }).then(function (r) {
