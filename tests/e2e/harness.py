@@ -213,29 +213,42 @@ def set_setting(project, dotted, value):
     node[parts[-1]] = value
 
 
+def init_project(folder, files, edit=None):
+    """Writes `files` (name -> str or bytes) into `folder`, makes the project
+    file with `brennimar-pack --init` and lets `edit` change its JSON data.
+    Returns the project file."""
+    for rel, content in files.items():
+        path = os.path.join(folder, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content.encode() if isinstance(content, str) else content)
+    r = subprocess.run([PACK, "--init", folder], capture_output=True, text=True, timeout=60)
+    if r.returncode != 0:
+        raise AssertionError("brennimar-pack --init failed: " + r.stderr)
+    project_file = r.stdout.strip().splitlines()[-1]
+    if edit:
+        with open(project_file, encoding="utf-8") as f:
+            data = json.load(f)
+        edit(data)
+        with open(project_file, "w", encoding="utf-8") as f:
+            json.dump(data, f, indent=4)
+    return project_file
+
+
 def build_app(workdir, name, files, settings=None, host=None):
-    """Writes `files` (name -> str or bytes) into a project folder, makes the
-    project file with `brennimar-pack --init`, applies `settings` and packs it.
-    Returns the packaged executable."""
+    """Makes a project of `files` (see init_project), applies `settings`
+    ("homePage", "window.title", ...) and packs it. Returns the packaged
+    executable."""
     src = os.path.join(workdir, name + "-src")
     out = os.path.join(workdir, name + "-out")
     os.makedirs(src)
     os.makedirs(out)
-    for rel, content in files.items():
-        path = os.path.join(src, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(content.encode() if isinstance(content, str) else content)
-    r = subprocess.run([PACK, "--init", src], capture_output=True, text=True, timeout=60)
-    if r.returncode != 0:
-        raise AssertionError("brennimar-pack --init failed: " + r.stderr)
-    project_file = r.stdout.strip().splitlines()[-1]
-    with open(project_file, encoding="utf-8") as f:
-        data = json.load(f)
-    for key, value in (settings or {}).items():
-        set_setting(data["project"], key, value)
-    with open(project_file, "w", encoding="utf-8") as f:
-        json.dump(data, f, indent=4)
+
+    def apply_settings(data):
+        for key, value in (settings or {}).items():
+            set_setting(data["project"], key, value)
+
+    project_file = init_project(src, files, apply_settings)
     exe = os.path.join(out, name)
     r = subprocess.run([PACK, project_file, "-o", exe, "--host", host or HOST],
                        capture_output=True, text=True, timeout=120)

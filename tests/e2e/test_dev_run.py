@@ -8,7 +8,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import HOST, PACK, HostProcess, HostTestCase
+from harness import HOST, PACK, HostProcess, HostTestCase, init_project
 
 PAGE = r"""<!DOCTYPE html>
 <html><head><title>Loop</title>
@@ -83,21 +83,7 @@ class DevelopmentRunTest(HostTestCase):
 
     def make_project(self, name, files, edit=None):
         folder = os.path.join(self.workdir, name)
-        for rel, content in files.items():
-            path = os.path.join(folder, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(content.encode() if isinstance(content, str) else content)
-        r = subprocess.run([PACK, "--init", folder], capture_output=True, text=True, timeout=60)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        project = r.stdout.strip().splitlines()[-1]
-        if edit:
-            with open(project, encoding="utf-8") as f:
-                data = json.load(f)
-            edit(data)
-            with open(project, "w", encoding="utf-8") as f:
-                json.dump(data, f, indent=4)
-        return folder, project
+        return folder, init_project(folder, files, edit)
 
     def report(self, host, pattern=r"\{.*\}"):
         return json.loads(host.wait_console(r"T: report (" + pattern + ")$", timeout=90).group(1))
