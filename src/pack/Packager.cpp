@@ -6,6 +6,7 @@
 
 #include "common/Text.h"
 #include "content/ArchiveWriter.h"
+#include "content/BuiltInStyles.h"
 #include "content/ContentCipher.h"
 #include "content/ExecutableImage.h"
 #include "content/MemoryFileStore.h"
@@ -326,9 +327,11 @@ PackSummary packProject(const PackOptions& options) {
   const std::string settingsJson = manager.ProjectToJSON(settings).dump();
   std::string image;
   try {
-    image = image::writeResources(readWholeFile(options.hostPath, options.hostPath, PackFailure::Host),
-                                  {{"RCDATA", "SETTINGS", THTMLEncryption::encrypt(settingsJson, builtIn)},
-                                   {"RCDATA", "WEBVIEW2LOADER_VER", THTMLEncryption::scramblePassword(builtIn)}});
+    std::string host = readWholeFile(options.hostPath, options.hostPath, PackFailure::Host);
+    if (!options.keepDebugInfo) host = image::dropDebugInfo(host);
+    image = image::writeResources(host, styles::withBuiltInStyles(
+                                            {{"RCDATA", "SETTINGS", THTMLEncryption::encrypt(settingsJson, builtIn)},
+                                             {"RCDATA", "WEBVIEW2LOADER_VER", THTMLEncryption::scramblePassword(builtIn)}}));
   } catch (const PackError&) {
     throw;
   } catch (const std::exception& e) {

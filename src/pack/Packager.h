@@ -44,6 +44,9 @@ struct PackOptions {
   std::string projectPath;
   std::string outputPath;
   std::string hostPath; // the host executable to copy
+  // The host is copied without debug information and symbol table unless
+  // this is set (a developer's build to debug).
+  bool keepDebugInfo = false;
   // Called now and then while the files are read, compressed and written.
   std::function<void(const PackProgress&)> progress;
 };

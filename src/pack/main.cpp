@@ -26,7 +26,7 @@ const char* kUsage =
     "project file) into one executable that shows it in its own window.\n"
     "\n"
     "Usage:\n"
-    "  brennimar-pack PROJECT.web -o OUTPUT [--host HOST]\n"
+    "  brennimar-pack PROJECT.web -o OUTPUT [--host HOST] [--keep-debug]\n"
     "      packs the project into the executable OUTPUT; files marked\n"
     "      \"external\" are written beside it as NAME.mdvn\n"
     "  brennimar-pack --init FOLDER\n"
@@ -46,6 +46,8 @@ const char* kUsage =
     "  -o, --output OUTPUT  the executable to write; missing folders are made\n"
     "  --host HOST          the host program copied into OUTPUT (default: the\n"
     "                       brennimar-host that came with this tool)\n"
+    "  --keep-debug         keeps the host's debug information and symbols in\n"
+    "                       OUTPUT (for debugging the host; larger file)\n"
     "  -h, --help           shows this help\n"
     "  --version            shows the version and the host it would use\n"
     "\n"
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
       if (valued && i + 1 >= args.size()) throw usageError(args[i] + " needs a value after it");
       if (args[i] == "-o" || args[i] == "--output") options.outputPath = args[++i];
       else if (args[i] == "--host") options.hostPath = args[++i];
+      else if (args[i] == "--keep-debug") options.keepDebugInfo = true;
       else if (args[i] == "-h" || args[i] == "--help") {
         std::fputs(kUsage, stdout);
         return 0;

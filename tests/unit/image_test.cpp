@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 
 using namespace brn;
 using brn::test::DebugCapture;
@@ -272,4 +274,80 @@ TEST(ElfImage, BuiltInPasswordRoundTripsThroughTheScrambledResource) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Encryption resource is empty");
   }
+}
+
+namespace {
+// Section names of an image as readelf lists them.
+std::vector<std::string> sectionNames(const std::string& path) {
+  const auto run = brn::test::runCommandLine("readelf -S -W " + path);
+  std::vector<std::string> names;
+  std::istringstream in(run.output);
+  for (std::string line; std::getline(in, line);) {
+    const auto open = line.find("] ");
+    if (line.find("  [") != 0 || open == std::string::npos) continue;
+    std::istringstream rest(line.substr(open + 2));
+    std::string name;
+    rest >> name;
+    names.push_back(name);
+  }
+  return names;
+}
+} // namespace
+
+TEST(ElfImage, DroppingDebugInfoKeepsAProgramThatRunsWithItsResourcesAndOverlay) {
+  TempDir dir;
+  const std::string self = selfImage();
+  const std::string withResource = image::writeResources(self, {{"RCDATA", "EARLIER", "kept"}});
+  const std::string stripped = image::dropDebugInfo(withResource);
+  const std::string img = image::writeResources(stripped, {{"RCDATA", "SETTINGS", "later"}});
+  writeFile(dir.file("copy"), img + "APPENDED");
+  chmod(dir.file("copy").c_str(), 0755);
+
+  writeFile(dir.file("original"), self);
+  const auto before = sectionNames(dir.file("original"));
+  const auto after = sectionNames(dir.file("copy"));
+  ASSERT_FALSE(after.empty()) << "readelf lists the sections";
+  for (const auto& name : after) {
+    EXPECT_NE(name.rfind(".debug", 0), 0u) << name;
+    EXPECT_NE(name, ".symtab");
+    EXPECT_NE(name, ".strtab");
+  }
+  // Every loaded section and every other kept one is still there, in order.
+  std::vector<std::string> expected;
+  for (const auto& name : before)
+    if (name.rfind(".debug", 0) != 0 && name != ".symtab" && name != ".strtab") expected.push_back(name);
+  expected.push_back("brnres/RCDATA/EARLIER");
+  expected.push_back("brnres/RCDATA/SETTINGS");
+  EXPECT_EQ(after, expected);
+  if (std::find(before.begin(), before.end(), ".debug_info") != before.end())
+    EXPECT_LT(stripped.size(), self.size() / 2) << "debug information is most of a debug build";
+
+  EXPECT_EQ(image::findResource(dir.file("copy"), "RCDATA", "earlier"), "kept");
+  EXPECT_EQ(image::findResource(dir.file("copy"), "RCDATA", "settings"), "later");
+  std::optional<std::string> overlay;
+  ASSERT_TRUE(ExtractAppendedZipToStream(dir.file("copy"), overlay));
+  EXPECT_EQ(*overlay, "APPENDED");
+  EXPECT_EQ(std::system((dir.file("copy") + " --gtest_filter=NoSuchTest > /dev/null").c_str()), 0);
+  // Stripping again changes nothing.
+  EXPECT_EQ(image::dropDebugInfo(stripped), stripped);
+}
+
+TEST(ElfImage, DroppingDebugInfoMovesKeptSectionsUp) {
+  // Non-loaded sections: a resource after debug data, which moves up.
+  const std::string body = std::string(32, 'd') + "resource" + "comment!";
+  const std::string elf = makeElf64({{".debug_info", 1, 64, 32},
+                                     {".comment", 1, 64 + 40, 8},
+                                     {"brnres/RCDATA/R", 1, 64 + 32, 8}},
+                                    body);
+  const std::string out = image::dropDebugInfo(elf);
+  EXPECT_LT(out.size(), elf.size());
+  EXPECT_EQ(out.find(std::string(32, 'd')), std::string::npos) << "the debug bytes are gone";
+  TempDir dir;
+  writeFile(dir.file("img"), out);
+  EXPECT_EQ(image::findResource(dir.file("img"), "RCDATA", "R"), "resource");
+  EXPECT_EQ(image::elfImageEnd(out), out.size());
+
+  // An image without debug sections comes back as it is, without its overlay.
+  const std::string plain = makeElf64({{"brnres/RCDATA/R", 1, 64, 8}}, "resource");
+  EXPECT_EQ(image::dropDebugInfo(plain + "overlay"), plain);
 }

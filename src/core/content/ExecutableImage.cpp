@@ -339,3 +339,106 @@ std::string writeResources(std::string_view elf, const std::vector<Resource>& re
 }
 
 } // namespace brn::image
+
+namespace brn::image {
+namespace {
+
+constexpr uint64_t kShfAlloc = 0x2;
+constexpr uint64_t kShfInfoLink = 0x40;
+constexpr uint32_t kShtRela = 4;
+constexpr uint32_t kShtRel = 9;
+
+bool isDebugSection(const std::string& name) {
+  for (std::string_view prefix : {".debug", ".zdebug", ".rela.debug", ".rel.debug"})
+    if (name.compare(0, prefix.size(), prefix) == 0) return true;
+  return name == ".symtab" || name == ".strtab" || name == ".symtab_shndx";
+}
+
+} // namespace
+
+std::string dropDebugInfo(std::string_view elf) {
+  const ElfLayout l = readLayout(elf);
+  const uint64_t imageEnd = elfImageEnd(elf);
+  if (!l.is64 || l.shentsize != 64 || l.shnum == 0 || l.shstrndx >= l.shnum) return std::string(elf.substr(0, imageEnd));
+  const auto bytesAt = [elf](uint64_t off, uint64_t len) {
+    if (off > elf.size() || len > elf.size() - off) throw std::runtime_error("ELF image is truncated");
+    return elf.substr(off, len);
+  };
+  std::vector<Section> sections = parseSections(bytesAt(l.shoff, uint64_t(l.shnum) * 64), l);
+  const std::string_view strtab = bytesAt(sections[l.shstrndx].offset, sections[l.shstrndx].size);
+  const auto flagsOf = [](const Section& s) { return rd<uint64_t>(s.rawHeader, 8); };
+
+  // Everything the loader maps: the program headers, the segments and the
+  // loaded sections, with the last loaded section's index.
+  uint64_t loadedEnd = endOf(l.phoff, uint64_t(l.phnum) * l.phentsize);
+  loadedEnd = std::max<uint64_t>(loadedEnd, 64);
+  if (l.phnum) {
+    const std::string_view ph = bytesAt(l.phoff, uint64_t(l.phnum) * l.phentsize);
+    for (uint16_t i = 0; i < l.phnum; ++i) {
+      const uint64_t base = uint64_t(i) * l.phentsize;
+      loadedEnd = std::max(loadedEnd, endOf(rd<uint64_t>(ph, base + 8), rd<uint64_t>(ph, base + 32)));
+    }
+  }
+  size_t lastLoaded = 0;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (!(flagsOf(sections[i]) & kShfAlloc)) continue;
+    lastLoaded = i;
+    if (sections[i].type != kShtNobits) loadedEnd = std::max(loadedEnd, endOf(sections[i].offset, sections[i].size));
+  }
+  if (loadedEnd > elf.size()) throw std::runtime_error("ELF image is truncated");
+
+  std::vector<bool> keep(sections.size(), true);
+  bool any = false;
+  for (size_t i = lastLoaded + 1; i < sections.size(); ++i)
+    if (i != l.shstrndx && !(flagsOf(sections[i]) & kShfAlloc) &&
+        isDebugSection(sectionName(strtab, sections[i].name))) {
+      keep[i] = false;
+      any = true;
+    }
+  if (!any) return std::string(elf.substr(0, imageEnd));
+  // A kept section that names a dropped one keeps it (and so on, until stable).
+  const auto linksOf = [&](const Section& s) {
+    std::vector<uint32_t> out{rd<uint32_t>(s.rawHeader, 40)};
+    if ((flagsOf(s) & kShfInfoLink) || s.type == kShtRel || s.type == kShtRela) out.push_back(rd<uint32_t>(s.rawHeader, 44));
+    return out;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < sections.size(); ++i)
+      if (keep[i])
+        for (uint32_t target : linksOf(sections[i]))
+          if (target < sections.size() && !keep[target]) keep[target] = changed = true;
+  }
+  std::vector<uint32_t> newIndex(sections.size(), 0);
+  uint32_t kept = 0;
+  for (size_t i = 0; i < sections.size(); ++i)
+    if (keep[i]) newIndex[i] = kept++;
+
+  // The loaded part as it is; kept sections beyond it follow, each at its alignment.
+  std::string out(elf.substr(0, loadedEnd));
+  std::string table;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (!keep[i]) continue;
+    Section& s = sections[i];
+    if (i != 0 && s.type != kShtNobits && s.type != 0 && endOf(s.offset, s.size) > loadedEnd) {
+      const uint64_t align = std::clamp<uint64_t>(rd<uint64_t>(s.rawHeader, 48), 1, 4096);
+      out.resize((out.size() + align - 1) / align * align, '\0');
+      wr<uint64_t>(s.rawHeader, 24, out.size());
+      out += bytesAt(s.offset, s.size);
+    }
+    const uint32_t link = rd<uint32_t>(s.rawHeader, 40);
+    if (link != 0 && link < sections.size()) wr<uint32_t>(s.rawHeader, 40, newIndex[link]);
+    const uint32_t info = rd<uint32_t>(s.rawHeader, 44);
+    if (((flagsOf(s) & kShfInfoLink) || s.type == kShtRel || s.type == kShtRela) && info != 0 && info < sections.size())
+      wr<uint32_t>(s.rawHeader, 44, newIndex[info]);
+    table += s.rawHeader;
+  }
+  out.resize((out.size() + 7) / 8 * 8, '\0');
+  wr<uint64_t>(out, 40, out.size());
+  wr<uint16_t>(out, 60, uint16_t(kept));
+  wr<uint16_t>(out, 62, uint16_t(newIndex[l.shstrndx]));
+  out += table;
+  return out;
+}
+
+} // namespace brn::image

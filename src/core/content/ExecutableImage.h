@@ -41,4 +41,12 @@ uint64_t elfImageEnd(const ByteReader& read);
 // Returns the bytes of the new image; the caller appends the overlay.
 std::string writeResources(std::string_view elf, const std::vector<Resource>& resources);
 
+// A copy of a 64-bit ELF image (overlay dropped) without the sections a
+// running program never reads: debug information (.debug_*, .zdebug_*) and
+// the static symbol table (.symtab, .strtab). Only sections placed after
+// every loaded one are dropped, so no index a loaded section or dynamic
+// symbol refers to changes; a section still linked to by a kept one stays.
+// Other images (32-bit, without section headers) come back unchanged.
+std::string dropDebugInfo(std::string_view elf);
+
 } // namespace brn::image
