@@ -22,9 +22,9 @@ namespace {
 
 // The services behind the commands, owned by the main window so they live
 // as long as the dispatcher that holds the handlers.
-class TPage2Services : public QObject {
+class TDesktopServices : public QObject {
 public:
-  explicit TPage2Services(TfrmMain& w)
+  explicit TDesktopServices(TfrmMain& w)
       : QObject(&w), Dialogs(&w),
         // Results come back as queued calls on this object, so they run on
         // the GUI thread; those still queued when it goes are dropped with it.
@@ -40,14 +40,14 @@ public:
   bridge::BackgroundJobs Jobs;
 };
 
-ServiceRegistrar page2([](TfrmMain& w) {
+ServiceRegistrar desktopCommands([](TfrmMain& w) {
   bridge::CommandEnv env;
   TfrmMain* window = &w;
   env.runScript = [window](const std::string& script) { window->RunScript(QString::fromStdString(script)); };
   env.appFolder = Globals().AppFolder.toStdString();
   env.store = &w.MemoryFiles();
 
-  auto* services = new TPage2Services(w);
+  auto* services = new TDesktopServices(w);
   auto* notifications = new TNotificationService(w);
   env.jobs = &services->Jobs;
   bridge::Dispatcher& d = w.Dispatcher();

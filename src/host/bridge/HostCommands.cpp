@@ -5,7 +5,6 @@
 
 #include "bridge/BuiltinMessages.h"
 #include "bridge/ServiceRegistry.h"
-#include "bridge/ServiceRegistry.h"
 #include "bridge/UrlOpen.h"
 
 #include <QTimer>

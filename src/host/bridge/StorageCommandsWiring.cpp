@@ -23,7 +23,7 @@ bridge::CommandEnv EnvFor(TfrmMain& w) {
   return env;
 }
 
-ServiceRegistrar page1([](TfrmMain& w) {
+ServiceRegistrar storageCommands([](TfrmMain& w) {
   const bridge::CommandEnv env = EnvFor(w);
   bridge::registerFileCommands(w.Dispatcher(), env);
   bridge::registerDirectoryCommands(w.Dispatcher(), env,

@@ -12,6 +12,7 @@
 #include "browser/WebViewChannel.h"
 #include "common/HostLog.h"
 #include "common/Text.h"
+#include "window/WindowKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -217,17 +218,8 @@ void TfrmMain::AfterCreated() {
   //          are part of the profile set up at engine start.
   // 8.
   FStatusBarEnabled = text::iequals(s.UseStatusBar, "true");
-  // With developer mode on, the browser menu's "Inspect" and the tools'
-  // keys (F12, Ctrl+Shift+I, Ctrl+Shift+J, Ctrl+Shift+C) open the tools.
-  if (text::iequals(s.Developer, "true")) {
-    connect(FPage->action(QWebEnginePage::InspectElement), &QAction::triggered, this, &TfrmMain::ShowDevTools);
-    for (const char* keys : {"F12", "Ctrl+Shift+I", "Ctrl+Shift+J"}) {
-      auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
-      connect(shortcut, &QShortcut::activated, this, &TfrmMain::ShowDevTools);
-    }
-    auto* pick = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")), this);
-    connect(pick, &QShortcut::activated, this, &TfrmMain::InspectElement);
-  }
+  // The developer keys (window/WindowKeys.h).
+  FKeys->InstallDeveloperKeys();
 }
 
 void TfrmMain::NavigationStarting() {
@@ -276,7 +268,7 @@ void TfrmMain::ContextMenuRequested(QContextMenuEvent* event) {
     WVBrowser1->showDefaultContextMenu(event, !devTools, devTools ? std::function<void()>(inspect) : nullptr);
     return;
   }
-  BrowsePopupMenu->popup(event->globalPos());
+  BrowsePopup()->popup(event->globalPos());
   event->accept();
 }
 
@@ -302,6 +294,8 @@ void TfrmMain::PostWebMessage(const QString& text) {
 }
 
 QWebEngineView* TfrmMain::Browser() const { return WVBrowser1; }
+
+QWebEnginePage* TfrmMain::Page() const { return FPage; }
 
 void TfrmMain::ShowLinkInStatusBar(const QString& url) {
   if (!FStatusBarEnabled || url.isEmpty()) {

@@ -10,7 +10,14 @@
 #include "services/LanguageDialog.h"
 #include "services/UserHive.h"
 #include "startup/StartUp.h"
+#include "window/AboutBox.h"
+#include "window/BuiltinMenus.h"
+#include "window/DragPanel.h"
+#include "window/PopoutMode.h"
 #include "window/ShadowBox.h"
+#include "window/TrayControl.h"
+#include "window/WindowKeys.h"
+#include "window/WindowPlacement.h"
 #include "ui/DebugConsole.h"
 
 #include <QAction>
@@ -139,7 +146,11 @@ void TfrmMain::BuildDesign() {
   // The page-built menu bar stays out of sight until it has entries.
   menuBar()->setVisible(false);
 
-  TrayIcon1 = new QSystemTrayIcon(this);
+  FPlacement = std::make_unique<TWindowPlacement>(*this);
+  FTray = new TTrayControl(*this);
+  FPopout = new TPopoutMode(*this);
+  FMenus = new TBuiltinMenus(*this);
+  FKeys = new TWindowKeys(*this);
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
@@ -184,9 +195,9 @@ void TfrmMain::FormCreate() {
 
   // 1.
   FBrowserExpanded = false;
-  BuildPresetTrayPopupMenu();
-  TrayIcon1->setContextMenu(PresetTrayPopupMenu);
-  BuildBrowsePopupMenu();
+  FMenus->BuildPresetTrayPopupMenu();
+  TrayIcon()->setContextMenu(FMenus->PresetTrayPopupMenu);
+  FMenus->BuildBrowsePopupMenu();
 
   // 2. Invisible until the start animation.
   setWindowOpacity(0.0);
@@ -209,10 +220,8 @@ void TfrmMain::FormCreate() {
   setWindowTitle(qs(s.WinTitle));
 
   // 4. Developer tools follow the settings (opened through ShowDevTools).
-  // 5. About entries.
-  const bool aboutVisible = !text::iequals(s.DisableAboutFrm, "True");
-  About1->setVisible(aboutVisible);
-  About2->setVisible(aboutVisible);
+  // 5. About entries (with those of step 17).
+  FMenus->ApplySettingsVisibility();
 
   // 6. Shadow.
   FShadow1 = new TShadowBox(WebPanel);
@@ -256,25 +265,14 @@ void TfrmMain::FormCreate() {
 
   // 16. The window menu's "About" entry has no counterpart on this desktop.
 
-  // 17. Menu entries that follow the settings.
-  DeveloperConsole1->setVisible(text::iequals(s.Developer, "True"));
-  const bool languages = text::iequals(s.AllLanguages, "True");
-  LanguageMenuItem->setVisible(languages);
-  Language1->setVisible(languages);
-
-  // 18. Popout edge checks.
-  FMouseTimer = new QTimer(this);
-  FMouseTimer->setInterval(200);
-
+  // 17. Menu entries that follow the settings: step 5.
+  // 18. Popout edge checks: the popout mode's timer.
   // 19. and 25. Tray icon.
-  TrayIcon1->setToolTip(qs(s.WinTitle));
-  QIcon icon = windowIcon();
-  if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_ComputerIcon);
-  TrayIcon1->setIcon(icon);
+  FTray->SetUp();
 
   // 20. to 24. Stay on top, caption buttons, border, state, frameless.
   ApplyWindowFrame();
-  TrayIcon1->setVisible(text::iequals(s.UseTrayIcon, "True") && QSystemTrayIcon::isSystemTrayAvailable());
+  TrayIcon()->setVisible(text::iequals(s.UseTrayIcon, "True") && QSystemTrayIcon::isSystemTrayAvailable());
 
   // 26. Per-user settings and start-up behaviour.
   ApplyPerUserSettings();
@@ -282,7 +280,8 @@ void TfrmMain::FormCreate() {
   // 27. Placement and size. Moving or resizing a window drops its maximized
   // state, so the state chosen above is put back afterwards.
   const Qt::WindowStates chosenState = windowState();
-  ApplyInitialPlacement(text::iequals(s.WinResizable, "True"));
+  const int listHeight = debugMessagesMem && !debugMessagesMem->isHidden() ? 65 : 0;
+  FPlacement->ApplyInitialPlacement(text::iequals(s.WinResizable, "True"), !FResizable, listHeight);
   setWindowState(chosenState);
 
   // 28. Progress bar.
@@ -296,107 +295,9 @@ void TfrmMain::FormCreate() {
 
   // 32. Accelerator keys plug into the browser view when it is created.
   // 33. Captions of the built-in menus.
-  ApplyMenuLanguage();
+  FMenus->ApplyMenuLanguage();
 
   RegisterHostCommands();
-}
-
-void TfrmMain::BuildPresetTrayPopupMenu() {
-  PresetTrayPopupMenu = new QMenu(this);
-  QMenu* m = PresetTrayPopupMenu;
-  auto checkItem = [m](const QString& caption) {
-    QAction* a = m->addAction(caption);
-    a->setCheckable(true);
-    return a;
-  };
-  ShowWindow1 = m->addAction(QStringLiteral("Show Window"));
-  connect(ShowWindow1, &QAction::triggered, this, &TfrmMain::BringTheWindowUp);
-  m->addSeparator();
-  UsePopout1 = checkItem(QStringLiteral("Use Popout"));
-  connect(UsePopout1, &QAction::triggered, this, &TfrmMain::UsePopoutClick);
-  PopoutPosition1 = m->addMenu(QStringLiteral("Popout Position"));
-  auto* edges = new QActionGroup(PopoutPosition1);
-  const std::pair<QAction**, const char*> edgeItems[] = {
-      {&Left1, "Left"}, {&Top1, "Top"}, {&Right1, "Right"}, {&Bottom1, "Bottom"}};
-  for (const auto& [item, caption] : edgeItems) {
-    *item = PopoutPosition1->addAction(QString::fromLatin1(caption));
-    (*item)->setCheckable(true);
-    edges->addAction(*item);
-    connect(*item, &QAction::triggered, this, &TfrmMain::PopoutPositionClick);
-  }
-  m->addSeparator();
-  MinimizetoSystemTray2 = checkItem(QStringLiteral("Minimize to System Tray"));
-  connect(MinimizetoSystemTray2, &QAction::triggered, this, &TfrmMain::MinimizeToSystemTrayClick);
-  RunatWindowStartup1 = checkItem(QStringLiteral("Run at Windows Startup"));
-  connect(RunatWindowStartup1, &QAction::triggered, this, &TfrmMain::RunAtStartupClick);
-  StartMinimized2 = checkItem(QStringLiteral("Start Minimized"));
-  connect(StartMinimized2, &QAction::triggered, this, &TfrmMain::StartMinimizedClick);
-  StartMaximized2 = checkItem(QStringLiteral("Start Maximized"));
-  connect(StartMaximized2, &QAction::triggered, this, &TfrmMain::StartMaximizedClick);
-  m->addSeparator();
-  LanguageMenuItem = m->addAction(QStringLiteral("Language..."));
-  connect(LanguageMenuItem, &QAction::triggered, this, &TfrmMain::MenuChangeLanguage);
-  DeveloperConsole1 = m->addAction(QStringLiteral("Developer Console"));
-  connect(DeveloperConsole1, &QAction::triggered, this, &TfrmMain::ShowDevTools);
-  m->addSeparator();
-  About2 = m->addAction(QStringLiteral("About"));
-  connect(About2, &QAction::triggered, this, &TfrmMain::DisplayAbout);
-  Help1 = m->addAction(QStringLiteral("Help"));
-  Exit2 = m->addAction(QStringLiteral("Exit"));
-  connect(Exit2, &QAction::triggered, this, &TfrmMain::ExitApplication);
-}
-
-void TfrmMain::BuildBrowsePopupMenu() {
-  BrowsePopupMenu = new QMenu(this);
-  QMenu* m = BrowsePopupMenu;
-  About1 = m->addAction(QStringLiteral("About"));
-  connect(About1, &QAction::triggered, this, &TfrmMain::DisplayAbout);
-  m->addSeparator();
-  Language1 = m->addAction(QStringLiteral("Language"));
-  connect(Language1, &QAction::triggered, this, &TfrmMain::MenuChangeLanguage);
-  Help2 = m->addAction(QStringLiteral("Help"));
-  m->addSeparator();
-  auto editing = [this, m](const QString& caption, const QKeySequence& keys, QWebEnginePage::WebAction action) {
-    QAction* a = m->addAction(caption);
-    a->setShortcut(keys);
-    a->setShortcutVisibleInContextMenu(true);
-    connect(a, &QAction::triggered, this, [this, action] {
-      if (!WVBrowser1) return;
-      BrowserParent->setFocus();
-      WVBrowser1->triggerPageAction(action);
-    });
-    return a;
-  };
-  Cut1 = editing(QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), QWebEnginePage::Cut);
-  Copy1 = editing(QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), QWebEnginePage::Copy);
-  Paste1 = editing(QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), QWebEnginePage::Paste);
-  m->addSeparator();
-  Undo1 = editing(QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")), QWebEnginePage::Undo);
-  Repeat1 = editing(QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Ctrl+Y")), QWebEnginePage::Redo);
-  m->addSeparator();
-  mnuHome = m->addAction(QStringLiteral("&Home (Alt + Home)"));
-  connect(mnuHome, &QAction::triggered, this, [this] {
-    if (FPage) FPage->load(ToBrowserUrl(FStartUrl));
-  });
-  mnuBack = m->addAction(QStringLiteral("Back (Alt + \u2190 )"));
-  connect(mnuBack, &QAction::triggered, this, [this] {
-    if (WVBrowser1) WVBrowser1->back();
-  });
-  mnuForward = m->addAction(QStringLiteral("&Forward (Alt + \u2192)"));
-  connect(mnuForward, &QAction::triggered, this, [this] {
-    if (WVBrowser1) WVBrowser1->forward();
-  });
-  m->addSeparator();
-  TakeScreenshot1 = m->addAction(QStringLiteral("Take Screenshot"));
-  TakeScreenshot1->setShortcut(QKeySequence(QStringLiteral("Shift+Ctrl+S")));
-  Print1 = m->addAction(QStringLiteral("Print"));
-  Print1->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-  m->addSeparator();
-  MinimizetoTray1 = m->addAction(QStringLiteral("Minimize to Tray"));
-  connect(MinimizetoTray1, &QAction::triggered, this, &TfrmMain::MinimizeToTrayClick);
-  ExitApplication1 = m->addAction(QStringLiteral("Exit Application"));
-  connect(ExitApplication1, &QAction::triggered, this, &TfrmMain::ExitApplication);
-  for (QAction* a : m->actions()) a->setShortcutContext(Qt::WidgetShortcut);
 }
 
 bool TfrmMain::ApplyBuiltInStyle(const QString& name) {
@@ -456,34 +357,7 @@ void TfrmMain::ApplyWindowFrame() {
 }
 
 void TfrmMain::CreateDragPanel() {
-  // The panel shown while the window is moved by keyboard and mouse.
-  DragPanel = new QWidget(ClientArea);
-  DragPanel->setObjectName(QStringLiteral("DragPanel"));
-  DragPanel->setAutoFillBackground(true);
-  QPalette pal = DragPanel->palette();
-  pal.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20, 128));
-  DragPanel->setPalette(pal);
-  DragPanel->setCursor(Qt::SizeAllCursor);
-  DragPanel->setFocusPolicy(Qt::StrongFocus);
-
-  auto* box = new QWidget(DragPanel);
-  box->setAutoFillBackground(true);
-  QPalette boxPal = box->palette();
-  boxPal.setColor(QPalette::Window, QColor(0x10, 0x10, 0x10));
-  box->setPalette(boxPal);
-  box->setObjectName(QStringLiteral("DragBox"));
-  box->setFixedSize(400, 100);
-
-  auto* label = new QLabel(box);
-  label->setGeometry(box->rect());
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  QFont f(QStringLiteral("Segoe UI"), 12);
-  label->setFont(f);
-  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-  label->setText(QStringLiteral("\U0001F5B1\uFE0F Drag Mode Active\r\n\r\nHold left mouse button to drag window\r\n"
-                                "        \u2022 Release to place \u2022         "));
-  DragPanel->hide();
+  DragPanel = new TDragPanel(ClientArea);
   LayoutClient();
 }
 
@@ -494,103 +368,24 @@ void TfrmMain::ApplyPerUserSettings() {
   // Reading also adds or removes the start-with-session entry as
   // StartupBehavior says.
   FChoices = user.LoadChoices(s.StartupBehavior, trayIcon);
+  FMenus->ShowUserChoices(FChoices);
+  if (FChoices.UsePopOutFlag) FPopout->SetEnabled(true);
 
-  // Popout mode and edge.
-  UsePopout1->setChecked(FChoices.UsePopOutFlag);
-  switch (FChoices.EdgePosition) {
-  case platform::TEdgePosition::epLeft: Left1->setChecked(true); break;
-  case platform::TEdgePosition::epTop: Top1->setChecked(true); break;
-  case platform::TEdgePosition::epRight: Right1->setChecked(true); break;
-  case platform::TEdgePosition::epBottom: Bottom1->setChecked(true); break;
-  }
-  if (FChoices.UsePopOutFlag) FMouseTimer->start();
-
-  // Start with the session.
-  switch (FChoices.RunAtStartupMenu) {
-  case platform::RunAtStartupEntry::Hidden: RunatWindowStartup1->setVisible(false); break;
-  case platform::RunAtStartupEntry::Shown:
-    RunatWindowStartup1->setVisible(true);
-    RunatWindowStartup1->setChecked(FChoices.AutoRunFlag);
-    break;
-  case platform::RunAtStartupEntry::AsDesigned:
-    RunatWindowStartup1->setVisible(true);
-    RunatWindowStartup1->setChecked(false);
-    break;
-  }
-
-  // Tray choices (read only with the tray icon on).
-  MinimizetoSystemTray2->setChecked(FChoices.MinToTrayFlag);
-  StartMinimized2->setChecked(FChoices.StartMinFlag);
   if (FChoices.StartMinFlag) {
     // Hidden in the tray: never shown, so no taskbar button either. A
     // desktop without a tray could never bring such a window back, so
     // there it starts minimized instead.
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
       FStartHidden = true;
-      TrayIcon1->show();
+      FTray->Icon()->show();
     } else {
       setWindowState(windowState() | Qt::WindowMinimized);
     }
   }
-
-  StartMaximized2->setChecked(FChoices.StartMaxFlag);
   if (FChoices.StartMaxFlag) {
     setWindowState((windowState() & ~Qt::WindowFullScreen) | Qt::WindowMaximized);
     LastWindowState = Qt::WindowMaximized;
   }
-}
-
-void TfrmMain::ApplyInitialPlacement(bool resizable) {
-  const TProjectItem& s = Current();
-  FAppMargin = readrule::integer(s.AppMargin, 30);
-  if (onIfTrue(s.WinFullScreen)) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
-    return;
-  }
-  const int width = readrule::integer(s.WinWidth, 900) + 2 * FAppMargin;
-  const int height = readrule::integer(s.WinHeight, 500) + 2 * FAppMargin;
-  const int listHeight = debugMessagesMem && !debugMessagesMem->isHidden() ? 65 : 0;
-  resize(width, height + listHeight);
-
-  // The designed placement (centred on the screen) is what the saved values replace.
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  auto centred = [&] {
-    return primary ? primary->availableGeometry().center() - QPoint(size().width() / 2, size().height() / 2)
-                   : pos();
-  };
-  const QPoint designed = centred();
-
-  // The saved rectangle is the outer one; before the window manager has
-  // framed the window its outer size is its client size, and the frame is
-  // taken off once it is known (FitOuterSize).
-  constexpr int kAbsent = -1;
-  platform::PerUserSettings user = UserSettingsFor(s);
-  const bool readSize = resizable && onIfTrue(s.SaveUserWinPos);
-  const platform::FormRect saved = user.ReadFormPosition({designed.x(), designed.y(), kAbsent, kAbsent}, readSize);
-  if (readSize && saved.Width > 0 && saved.Height > 0) {
-    FWantedOuterSize = QSize(saved.Width, saved.Height);
-    resize(FWantedOuterSize);
-  }
-
-  if (onIfTrue(s.CenterWin)) {
-    FWantedOuterPos = centred();
-    move(*FWantedOuterPos);
-  } else if (text::iequals(s.SaveUserWinPos, "false")) {
-    // The window manager places the window.
-  } else {
-    // A position saved on a screen that is gone opens where it was designed to.
-    const QRect wanted(QPoint(saved.Left, saved.Top), size());
-    bool onScreen = false;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-      const QRect common = screen->availableGeometry().intersected(wanted);
-      if (common.width() >= std::min(32, wanted.width()) && common.height() >= std::min(32, wanted.height()))
-        onScreen = true;
-    }
-    FWantedOuterPos = onScreen ? wanted.topLeft() : centred();
-    move(*FWantedOuterPos);
-  }
-  if (!FResizable) setFixedSize(size());
 }
 
 void TfrmMain::CreatePageMenus() {
@@ -599,100 +394,7 @@ void TfrmMain::CreatePageMenus() {
   FImageIndexMap.clear();
   FLoadedImages.clear();
   FJSTrayMenu = new QMenu(this);
-  if (!text::iequals(Current().UseTrayIcon, "true")) TrayIcon1->setContextMenu(FJSTrayMenu);
-}
-
-void TfrmMain::ApplyMenuLanguage() {
-  // Every caption of the built-in entries comes from the current table; a
-  // key the table lacks gives an empty caption.
-  const std::pair<QAction*, const char*> captions[] = {
-      // The page's pop-up menu.
-      {About1, "0001"}, {Help2, "0463"}, {Cut1, "0464"}, {Copy1, "0465"}, {Paste1, "0466"}, {Undo1, "0467"},
-      {Repeat1, "0468"}, {mnuHome, "0469"}, {mnuBack, "0470"}, {mnuForward, "0471"}, {TakeScreenshot1, "0472"},
-      {Print1, "0473"}, {MinimizetoTray1, "0474"}, {ExitApplication1, "0475"},
-      // The built-in tray menu.
-      {About2, "0001"}, {Help1, "0463"}, {ShowWindow1, "0477"}, {UsePopout1, "0478"},
-      {PopoutPosition1->menuAction(), "0479"}, {Left1, "0480"}, {Top1, "0481"}, {Right1, "0482"},
-      {Bottom1, "0483"}, {MinimizetoSystemTray2, "0484"}, {RunatWindowStartup1, "0485"},
-      {StartMinimized2, "0486"}, {StartMaximized2, "0487"}, {DeveloperConsole1, "0488"}, {Exit2, "0475"}};
-  for (const auto& [item, key] : captions) item->setText(LanguageText(QString::fromLatin1(key)));
-  // The language entries only while they are offered.
-  for (QAction* item : {Language1, LanguageMenuItem})
-    if (item && item->isVisible()) item->setText(LanguageText(QStringLiteral("0807")));
-}
-
-void TfrmMain::MenuChangeLanguage() {
-  if (ChangeLanguage(Current(), this)) ApplyMenuLanguage();
-}
-
-// ---------------------------------------------------------------------------
-// Tray menu choices: they change the flags at once; the flags reach the
-// per-user store on close, except the start-with-session entry, which is
-// added or removed at once.
-
-void TfrmMain::UsePopoutClick() {
-  FChoices.UsePopOutFlag = !FChoices.UsePopOutFlag;
-  UsePopout1->setChecked(FChoices.UsePopOutFlag);
-  if (FChoices.UsePopOutFlag) {
-    FMouseTimer->start();
-    return;
-  }
-  FMouseTimer->stop();
-  if (windowFlags() & Qt::WindowStaysOnTopHint) {
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    if (visible) show();
-  }
-}
-
-void TfrmMain::PopoutPositionClick() {
-  const std::pair<QAction*, platform::TEdgePosition> edges[] = {{Left1, platform::TEdgePosition::epLeft},
-                                                                 {Top1, platform::TEdgePosition::epTop},
-                                                                 {Right1, platform::TEdgePosition::epRight},
-                                                                 {Bottom1, platform::TEdgePosition::epBottom}};
-  for (const auto& [item, edge] : edges)
-    if (item->isChecked()) {
-      FChoices.EdgePosition = edge;
-      return;
-    }
-}
-
-void TfrmMain::MinimizeToSystemTrayClick() {
-  FChoices.MinToTrayFlag = !FChoices.MinToTrayFlag;
-  MinimizetoSystemTray2->setChecked(FChoices.MinToTrayFlag);
-}
-
-void TfrmMain::RunAtStartupClick() {
-  FChoices.AutoRunFlag = !FChoices.AutoRunFlag;
-  RunatWindowStartup1->setChecked(FChoices.AutoRunFlag);
-  platform::PerUserSettings user = UserSettingsFor(Current());
-  if (FChoices.AutoRunFlag) user.AddToStartup();
-  else user.RemoveFromStartup();
-}
-
-void TfrmMain::StartMinimizedClick() {
-  // The two start states exclude each other.
-  if (FChoices.StartMaxFlag && !FChoices.StartMinFlag) {
-    FChoices.StartMaxFlag = false;
-    StartMaximized2->setChecked(false);
-  }
-  FChoices.StartMinFlag = !FChoices.StartMinFlag;
-  StartMinimized2->setChecked(FChoices.StartMinFlag);
-}
-
-void TfrmMain::StartMaximizedClick() {
-  if (FChoices.StartMinFlag && !FChoices.StartMaxFlag) {
-    FChoices.StartMinFlag = false;
-    StartMinimized2->setChecked(false);
-  }
-  FChoices.StartMaxFlag = !FChoices.StartMaxFlag;
-  StartMaximized2->setChecked(FChoices.StartMaxFlag);
-}
-
-void TfrmMain::MinimizeToTrayClick() {
-  FChoices.MinToTrayFlag = true;
-  MinimizetoSystemTray2->setChecked(true);
-  showMinimized();
+  if (!text::iequals(Current().UseTrayIcon, "true")) TrayIcon()->setContextMenu(FJSTrayMenu);
 }
 
 bool TfrmMain::LoadPackagedContent() {
@@ -741,43 +443,9 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown) {
     FShown = true;
-    if (FWantedOuterSize.isValid() || FWantedOuterPos) {
-      // The frame arrives some time after the window is mapped; the window
-      // stays transparent for its first second, so the fitting is unseen.
-      // A window that starts maximized is fitted when it is first restored.
-      for (int ms : {0, 100, 250, 500, 900}) QTimer::singleShot(ms, this, [this] { FitOuterSize(); });
-      QTimer::singleShot(950, this, [this] {
-        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-        FWantedOuterSize = QSize();
-        FWantedOuterPos.reset();
-      });
-    }
+    FPlacement->FirstShown();
     FormShow();
   }
-}
-
-void TfrmMain::RememberOuterRect() {
-  // Only what the window had on screen counts: the toolkit learns the
-  // frame while the window is shown, and a window taken off the screen is
-  // put back where it was before the window manager framed it.
-  if (!isVisible()) return;
-  FLastOuterRect = frameGeometry();
-  const QRect inner = geometry();
-  FFrameMargins = QMargins(inner.left() - FLastOuterRect.left(), inner.top() - FLastOuterRect.top(),
-                           FLastOuterRect.right() - inner.right(), FLastOuterRect.bottom() - inner.bottom());
-}
-
-QRect TfrmMain::OuterRect() {
-  if (isVisible()) return frameGeometry();
-  // Hidden in the tray: where it was last seen; never shown: where it was put.
-  return FLastOuterRect.isValid() ? FLastOuterRect : geometry();
-}
-
-void TfrmMain::FitOuterSize() {
-  if (!FWantedOuterSize.isValid() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
-  RememberOuterRect();
-  const QSize client = FWantedOuterSize.shrunkBy(FFrameMargins);
-  if (client != size() && client.width() > 0 && client.height() > 0) resize(client);
 }
 
 void TfrmMain::FormShow() {
@@ -796,7 +464,7 @@ void TfrmMain::StartStep() {
   FStartStepDone = true;
   if (SetUpBackgroundImage()) {
     setWindowOpacity(1.0);
-    SetWebPanelMargins(FAppMargin);
+    SetWebPanelMargins(FPlacement->AppMargin());
     update();
     return;
   }
@@ -850,7 +518,7 @@ bool TfrmMain::SetUpBackgroundImage() {
 
 void TfrmMain::FadeInTick() {
   const qint64 t = FFadeClock.elapsed();
-  if (t < 50) SetWebPanelMargins(FAppMargin);
+  if (t < 50) SetWebPanelMargins(FPlacement->AppMargin());
   if (t < 500) {
     setWindowOpacity(FadeInOpacity(t) / 255.0);
     return;
@@ -872,11 +540,7 @@ void TfrmMain::LayoutClient() {
   }
   ProgressBar1->move((client.width() - ProgressBar1->width()) / 2, (client.height() - ProgressBar1->height()) / 2);
   if (BackgroundImage) BackgroundImage->setGeometry(client);
-  if (DragPanel) {
-    DragPanel->setGeometry(client);
-    if (QWidget* box = DragPanel->findChild<QWidget*>(QStringLiteral("DragBox")))
-      box->move((client.width() - box->width()) / 2, 50);
-  }
+  if (DragPanel) DragPanel->Layout(client);
   if (StatusBubble && StatusBubble->isVisible())
     StatusBubble->move(0, BrowserParent->height() - StatusBubble->height());
 }
@@ -884,12 +548,12 @@ void TfrmMain::LayoutClient() {
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!(windowState() & Qt::WindowMinimized)) LastWindowState = windowState();
-  RememberOuterRect();
+  if (FPlacement) FPlacement->RememberOuterRect();
 }
 
 void TfrmMain::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  RememberOuterRect();
+  if (FPlacement) FPlacement->RememberOuterRect();
 }
 
 bool TfrmMain::event(QEvent* event) {
@@ -904,19 +568,8 @@ bool TfrmMain::event(QEvent* event) {
 
 void TfrmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !FShown || !(FWantedOuterSize.isValid() || FWantedOuterPos))
-    return;
-  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-  if (!(change->oldState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
-  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
-  // Restored from the maximized start: the window manager gives back the
-  // rectangle asked for before the frame was known, taken as the client's.
-  QTimer::singleShot(100, this, [this] {
-    FitOuterSize();
-    if (FWantedOuterPos) move(*FWantedOuterPos);
-    FWantedOuterSize = QSize();
-    FWantedOuterPos.reset();
-  });
+  if (event->type() != QEvent::WindowStateChange || !FShown) return;
+  FPlacement->StateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -952,15 +605,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 bool TfrmMain::FormCloseQuery(bool) {
   if (CloseAllowed) return true;
-  RememberOuterRect();
-  // Without a tray a hidden window could never be brought back: it is
-  // minimized instead, as a start minimized to the tray is.
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    showMinimized();
-    return false;
-  }
-  hide();
-  TrayIcon1->show();
+  FPlacement->RememberOuterRect();
+  FTray->HideToTray();
   return false;
 }
 
@@ -975,13 +621,10 @@ void TfrmMain::FormClose() {
   {
     platform::PerUserSettings user = UserSettingsFor(s);
     user.SaveChoices(FChoices);
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-      const QRect outer = OuterRect();
-      user.SaveFormPosition({outer.x(), outer.y(), outer.width(), outer.height()});
-    }
+    FPlacement->SaveUserWinPos(user);
   }
   // 4.
-  if (FMouseTimer) FMouseTimer->stop();
+  FPopout->Stop();
   FMenuItems.clear();
   // 5. The temporary folder, only when it really is ours.
   if (IsPlainFolderName(g.AppId)) DeleteFolder(g.AppTempFolder);
@@ -1049,24 +692,14 @@ qint32 TfrmMain::WMActivateInstance() {
   return 1;
 }
 
-void TfrmMain::BringTheWindowUp() {
-  if (!isVisible()) {
-    TrayIcon1->setVisible(false);
-    show();
-    setWindowState(LastWindowState & Qt::WindowMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
-    raise();
-    activateWindow();
-  }
-  // A window brought back is a normal window, even one set to stay on top.
-  if (windowFlags() & Qt::WindowStaysOnTopHint) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    show();
-  }
-}
+void TfrmMain::BringTheWindowUp() { FTray->BringTheWindowUp(); }
 
-void TfrmMain::DisplayAbout() {
-  // The About window opens here once it exists.
-  DebugOutput(QStringLiteral("About window requested"));
-}
+void TfrmMain::MinimizeApplication() { FTray->MinimizeHandler(); }
+
+void TfrmMain::DisplayAbout() { ShowAboutBox(*this); }
+
+QMenu* TfrmMain::BrowsePopup() const { return FMenus ? FMenus->BrowsePopupMenu : nullptr; }
+
+QSystemTrayIcon* TfrmMain::TrayIcon() const { return FTray ? FTray->Icon() : nullptr; }
 
 } // namespace brn::host

@@ -1,7 +1,9 @@
 #pragma once
 // TfrmMain: the one main window of the host. It owns the settings manager,
 // the in-memory file store, the browser and everything the page interface
-// works on. Construction follows a fixed order (constructor, then FormCreate);
+// works on. The chrome around the page (placement, tray, popout, drag
+// panel, built-in menus, keys, About box) lives in small
+// collaborators beside this file. Construction follows a fixed order (constructor, then FormCreate);
 // the browser is created when the window is first shown.
 #include "bridge/Dispatcher.h"
 #include "content/MemoryFileStore.h"
@@ -31,6 +33,7 @@ class QProgressBar;
 class QSystemTrayIcon;
 class QTimer;
 class QWebChannel;
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -44,6 +47,12 @@ class TAppSchemeHandler;
 class TFileUrlInterceptor;
 class TInstanceServer;
 class TDebugList;
+class TWindowPlacement;
+class TTrayControl;
+class TPopoutMode;
+class TBuiltinMenus;
+class TWindowKeys;
+class TDragPanel;
 
 // Program-wide values computed while the main window is built.
 struct THostGlobals {
@@ -78,16 +87,25 @@ public:
   bridge::Dispatcher& Dispatcher() { return FDispatcher; }
   const QStringList& CommandLine() const { return FArgs; }
   QWebEngineView* Browser() const;
+  QWebEnginePage* Page() const;
   QWebEngineProfile* Profile() const { return FProfile; }
-  QMenu* BrowsePopup() const { return BrowsePopupMenu; }
+  QMenu* BrowsePopup() const;
+  QSystemTrayIcon* TrayIcon() const;
+  // The start address of the main browser (the Home entry's target).
+  const QString& StartUrl() const { return FStartUrl; }
 
   // Runs a script in the main frame of the main browser; the result is ignored.
   void RunScript(const QString& script);
   // Raises the page's chrome.webview "message" event with the text.
   void PostWebMessage(const QString& text);
 
+  // Shows a window hidden in the tray, raises it, and leaves it a normal
+  // (not topmost) window.
   void BringTheWindowUp();
-  // Opens the About window (hook for the About box).
+  // The application's minimize: minimized, and hidden to the tray when the
+  // tray icon and the user's "Minimize to System Tray" are on.
+  void MinimizeApplication();
+  // Opens the About window (modal; a fresh box each time).
   void DisplayAbout();
   // Opens the browser's developer tools when developer mode is on.
   void ShowDevTools();
@@ -99,6 +117,24 @@ public:
   // True for the origins whose main frame may use the native API.
   bool IsTrustedOrigin(const QUrl& url) const;
   QStringList TrustedOrigins() const;
+
+  // For the window's collaborators (window/*.h).
+  platform::PerUserChoices& Choices() { return FChoices; }
+  QWidget* ClientAreaWidget() const { return ClientArea; }
+  QWidget* BrowserParentWidget() const { return BrowserParent; }
+  // The last state other than minimized.
+  Qt::WindowStates LastState() const { return LastWindowState; }
+  TWindowPlacement& Placement() { return *FPlacement; }
+  TTrayControl& Tray() { return *FTray; }
+  TPopoutMode& Popout() { return *FPopout; }
+  TBuiltinMenus& Menus() { return *FMenus; }
+  TDragPanel* DragPanelWidget() const { return DragPanel; }
+  // The popout mode and the window's own surface track whether the pointer
+  // is over the window.
+  bool MouseInForm() const { return FMouseInForm; }
+  void SetMouseInForm(bool in) { FMouseInForm = in; }
+  // Language text of the current table.
+  QString LanguageText(const QString& key) const;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -114,20 +150,14 @@ private:
   void BuildDesign();
   void LoadLanguageTables();
   void FormCreate();
-  void BuildPresetTrayPopupMenu();
-  void BuildBrowsePopupMenu();
   bool ApplyBuiltInStyle(const QString& name);
   bool LoadStyleFile(const QString& path);
   void ApplyShadowSettings();
   void ApplyWindowFrame();
   void CreateDragPanel();
   void ApplyPerUserSettings();
-  void ApplyInitialPlacement(bool resizable);
   void CreatePageMenus();
-  void ApplyMenuLanguage();
-  void MenuChangeLanguage();
   bool LoadPackagedContent();
-  QString LanguageText(const QString& key) const;
 
   // --- showing and the start animation (MainWindow.cpp)
   void FormShow();
@@ -136,26 +166,11 @@ private:
   void FadeInTick();
   void LayoutClient();
   void SetWebPanelMargins(int margin);
-  // The outer rectangle and frame as last seen on screen.
-  void RememberOuterRect();
-  // The outer rectangle, frame included (also while hidden in the tray).
-  QRect OuterRect();
-  // Gives the window the saved outer size once the window manager's frame is known.
-  void FitOuterSize();
 
   // --- closing (MainWindow.cpp)
   bool FormCloseQuery(bool fromCaption);
   void FormClose();
   void ReleaseBrowser();
-
-  // --- tray menu choices (MainWindow.cpp)
-  void UsePopoutClick();
-  void PopoutPositionClick();
-  void MinimizeToSystemTrayClick();
-  void RunAtStartupClick();
-  void StartMinimizedClick();
-  void StartMaximizedClick();
-  void MinimizeToTrayClick();
 
   // --- single instance (MainWindow.cpp)
   qint32 WMActivateInstance();
@@ -189,48 +204,19 @@ private:
   QWidget* WebPanel = nullptr;
   QWidget* BrowserParent = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
-  QSystemTrayIcon* TrayIcon1 = nullptr;
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
   QTimer* startTimer = nullptr;
-  QMenu* BrowsePopupMenu = nullptr;
-  QMenu* PresetTrayPopupMenu = nullptr;
   QLabel* StatusBubble = nullptr;
   TDebugList* debugMessagesMem = nullptr;
 
-  // Entries of the page's pop-up menu.
-  QAction* About1 = nullptr;
-  QAction* Language1 = nullptr;
-  QAction* Help2 = nullptr;
-  QAction* Cut1 = nullptr;
-  QAction* Copy1 = nullptr;
-  QAction* Paste1 = nullptr;
-  QAction* Undo1 = nullptr;
-  QAction* Repeat1 = nullptr;
-  QAction* mnuHome = nullptr;
-  QAction* mnuBack = nullptr;
-  QAction* mnuForward = nullptr;
-  QAction* TakeScreenshot1 = nullptr;
-  QAction* Print1 = nullptr;
-  QAction* MinimizetoTray1 = nullptr;
-  QAction* ExitApplication1 = nullptr;
-  // Entries of the built-in tray menu.
-  QAction* ShowWindow1 = nullptr;
-  QAction* UsePopout1 = nullptr;
-  QMenu* PopoutPosition1 = nullptr;
-  QAction* Left1 = nullptr;
-  QAction* Top1 = nullptr;
-  QAction* Right1 = nullptr;
-  QAction* Bottom1 = nullptr;
-  QAction* MinimizetoSystemTray2 = nullptr;
-  QAction* RunatWindowStartup1 = nullptr;
-  QAction* StartMinimized2 = nullptr;
-  QAction* StartMaximized2 = nullptr;
-  QAction* LanguageMenuItem = nullptr;
-  QAction* DeveloperConsole1 = nullptr;
-  QAction* About2 = nullptr;
-  QAction* Help1 = nullptr;
-  QAction* Exit2 = nullptr;
+  // The window's collaborators: the chrome around the page.
+  std::unique_ptr<TWindowPlacement> FPlacement;
+  TTrayControl* FTray = nullptr;
+  TPopoutMode* FPopout = nullptr;
+  TBuiltinMenus* FMenus = nullptr;
+  TWindowKeys* FKeys = nullptr;
+  TDragPanel* DragPanel = nullptr; // only for a frameless window
 
   // The user's own choices (popout, tray, start-up), read at construction
   // and saved on close.
@@ -250,20 +236,11 @@ private:
   bool FFirstNavigationCompleted = false;
   bool FClosed = false;
   int FWebPanelMargin = 0;
-  int FAppMargin = 30;
   int FVFSRequestCount = 0;
   Qt::WindowStates LastWindowState = Qt::WindowNoState;
   QElapsedTimer FFadeClock;
-  // The outer size and position the window was placed at, to be fitted
-  // once the window manager's frame is known.
-  QSize FWantedOuterSize;
-  std::optional<QPoint> FWantedOuterPos;
-  QMargins FFrameMargins; // the frame as last seen on screen
-  QRect FLastOuterRect;   // the outer rectangle as last seen on screen
   QString FStartUrl;
   TShadowBox* FShadow1 = nullptr;
-  QTimer* FMouseTimer = nullptr;
-  QWidget* DragPanel = nullptr;
   QLabel* BackgroundImage = nullptr;
   QMenu* FJSTrayMenu = nullptr;
   std::map<int, QAction*> FMenuItems, FTrayMenuItems;

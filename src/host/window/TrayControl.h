@@ -1,0 +1,38 @@
+#pragma once
+// TTrayControl: the notification-area icon of the main window, hiding the
+// window to the tray and bringing it back (BringTheWindowUp).
+#include <QObject>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace brn::host {
+
+class TfrmMain;
+
+class TTrayControl : public QObject {
+  Q_OBJECT
+public:
+  explicit TTrayControl(TfrmMain& window);
+
+  QSystemTrayIcon* Icon() const { return TrayIcon1; }
+  // Tool tip, icon and visibility from the settings (UseTrayIcon).
+  void SetUp();
+
+  // Shows a hidden window (at the popout edge in popout mode) and raises it;
+  // in every case the window ends up a normal, not topmost, window.
+  void BringTheWindowUp();
+  // The application's minimize: with the tray icon and the user's
+  // "Minimize to System Tray" on, the window goes to the tray; otherwise it
+  // stays minimized normally.
+  void MinimizeHandler();
+  // A refused close: the window hides in the tray (minimized where no tray
+  // can bring it back).
+  void HideToTray();
+
+private:
+  TfrmMain& W;
+  QSystemTrayIcon* TrayIcon1 = nullptr;
+};
+
+} // namespace brn::host

@@ -1,0 +1,54 @@
+#pragma once
+// TWindowPlacement: where the main window opens and how big it is, the
+// outer rectangle as last seen on screen (also while hidden in the tray),
+// and saving it per user on close.
+#include "platform/PerUserSettings.h"
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+namespace brn::host {
+
+class TfrmMain;
+
+class TWindowPlacement {
+public:
+  explicit TWindowPlacement(TfrmMain& window) : W(window) {}
+
+  // Initial placement and size (construction, after the border and state
+  // settings). `resizable`: WinResizable is "True"; `fixedSize`: the frame
+  // may not be resized at all; `extraHeight`: the debug list below the page.
+  void ApplyInitialPlacement(bool resizable, bool fixedSize, int extraHeight);
+  // The application margin around the page (AppMargin, default 30).
+  int AppMargin() const { return FAppMargin; }
+
+  // The outer rectangle and frame as last seen on screen.
+  void RememberOuterRect();
+  // The outer rectangle, frame included (also while hidden in the tray).
+  QRect OuterRect();
+  // Gives the window the saved outer size once the window manager's frame is known.
+  void FitOuterSize();
+  // The window was shown for the first time.
+  void FirstShown();
+  // The window state changed from `oldState`.
+  void StateChanged(Qt::WindowStates oldState);
+  // SaveUserWinPos: the outer rectangle goes to the per-user store unless
+  // the window fills the screen.
+  void SaveUserWinPos(platform::PerUserSettings& user);
+
+private:
+  TfrmMain& W;
+  int FAppMargin = 30;
+  // The outer size and position the window was placed at, to be fitted
+  // once the window manager's frame is known.
+  QSize FWantedOuterSize;
+  std::optional<QPoint> FWantedOuterPos;
+  QMargins FFrameMargins; // the frame as last seen on screen
+  QRect FLastOuterRect;   // the outer rectangle as last seen on screen
+};
+
+} // namespace brn::host
