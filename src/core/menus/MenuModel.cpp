@@ -1,0 +1,157 @@
+#include "menus/MenuModel.h"
+
+#include "bridge/PageParams.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace brn::menus {
+
+namespace {
+
+using bridge::Json;
+
+const Json* member(const Json& item, const char* name) {
+  auto it = item.find(name);
+  if (it == item.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::optional<int> asInt(const Json& v) {
+  constexpr auto lo = std::numeric_limits<int>::min();
+  constexpr auto hi = std::numeric_limits<int>::max();
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<Json::number_unsigned_t>();
+    if (u <= static_cast<Json::number_unsigned_t>(hi)) return static_cast<int>(u);
+  } else if (v.is_number_integer()) {
+    const auto i = v.get<Json::number_integer_t>();
+    if (i >= lo && i <= hi) return static_cast<int>(i);
+  } else if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::isfinite(d) && std::floor(d) == d && d >= lo && d <= hi) return static_cast<int>(d);
+  }
+  return std::nullopt;
+}
+
+// Texts, numbers and Booleans read as text; anything else does not.
+std::optional<std::string> asText(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+  if (v.is_number()) return v.dump();
+  return std::nullopt;
+}
+
+int readId(const Json& item) {
+  const Json* v = member(item, "id");
+  if (!v) return -1;
+  if (auto id = asInt(*v)) return *id;
+  throw MenuItemError("Menu item member \"id\" is not an integer");
+}
+
+std::string readText(const Json& item, const char* name) {
+  const Json* v = member(item, name);
+  if (!v) return {};
+  if (auto t = asText(*v)) return *t;
+  throw MenuItemError(std::string("Menu item member \"") + name + "\" is not a text");
+}
+
+bool readBool(const Json& item, const char* name, bool def) {
+  const Json* v = member(item, name);
+  if (!v) return def;
+  if (v->is_boolean()) return v->get<bool>();
+  throw MenuItemError(std::string("Menu item member \"") + name + "\" is not a Boolean");
+}
+
+const Json& parseArray(std::string_view text, std::optional<bridge::PageMessage>& holder) {
+  holder = bridge::PageMessage::parse(text);
+  if (!holder || !holder->json().is_array()) throw MenuFormatError();
+  return holder->json();
+}
+
+class Reader {
+public:
+  explicit Reader(const KnownIds& known) : known_(known) {}
+
+  // Builds the element, or leaves `out` untouched when it is skipped.
+  void item(const Json& element, std::vector<MenuItemSpec>& out) {
+    if (!element.is_object()) throw MenuItemError("Menu item is not a JSON object");
+    MenuItemSpec spec;
+    spec.separator = readBool(element, "separator", false);
+    if (spec.separator) {
+      out.push_back(std::move(spec));
+      return;
+    }
+    spec.caption = readText(element, "caption");
+    if (spec.caption == "-") {
+      out.push_back(MenuItemSpec{true, -1, "-", true, {}, {}});
+      return;
+    }
+    spec.id = readId(element);
+    if (spec.id == -1 || spec.caption.empty()) return;
+    spec.enabled = readBool(element, "enabled", true);
+    spec.image = readText(element, "image");
+    claim(spec.id);
+    if (const Json* sub = member(element, "items"); sub && sub->is_array())
+      for (const Json& child : *sub) item(child, spec.children);
+    out.push_back(std::move(spec));
+  }
+
+  bool isKnown(int id) const { return taken_.count(id) != 0 || (known_ && known_(id)); }
+
+private:
+  void claim(int id) {
+    if (isKnown(id)) throw MenuItemError("Duplicate menu item id " + std::to_string(id));
+    taken_.insert(id);
+  }
+
+  const KnownIds& known_;
+  std::set<int> taken_;
+};
+
+} // namespace
+
+std::vector<MenuItemSpec> readMenu(std::string_view text, const KnownIds& known) {
+  std::optional<bridge::PageMessage> holder;
+  const Json& array = parseArray(text, holder);
+  Reader reader(known);
+  std::vector<MenuItemSpec> out;
+  for (const Json& element : array) reader.item(element, out);
+  return out;
+}
+
+std::vector<MenuStep> readMenuUpdate(std::string_view text, const KnownIds& known) {
+  std::optional<bridge::PageMessage> holder;
+  const Json& array = parseArray(text, holder);
+  Reader reader(known);
+  std::vector<MenuStep> steps;
+  for (const Json& element : array) {
+    if (!element.is_object()) throw MenuItemError("Menu item is not a JSON object");
+    const int id = readId(element);
+    if (id == -1) continue;
+    if (!reader.isKnown(id)) {
+      std::vector<MenuItemSpec> built;
+      reader.item(element, built);
+      for (auto& spec : built) steps.push_back(MenuStep{false, {}, std::move(spec)});
+      continue;
+    }
+    MenuStep step;
+    step.isChange = true;
+    step.change.id = id;
+    if (const Json* v = member(element, "caption"))
+      if (auto t = asText(*v); t && !t->empty()) step.change.caption = *t;
+    if (const Json* v = member(element, "enabled"); v && v->is_boolean()) step.change.enabled = v->get<bool>();
+    if (const Json* v = member(element, "image"))
+      if (auto t = asText(*v); t && !t->empty()) step.change.image = *t;
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+std::size_t countEntries(const std::vector<MenuItemSpec>& items) {
+  std::size_t n = items.size();
+  for (const auto& i : items) n += countEntries(i.children);
+  return n;
+}
+
+} // namespace brn::menus
