@@ -10,6 +10,7 @@
 #include "services/LanguageDialog.h"
 #include "services/UserHive.h"
 #include "startup/StartUp.h"
+#include "styles/StyleSheets.h"
 #include "window/AboutBox.h"
 #include "window/BuiltinMenus.h"
 #include "window/DragPanel.h"
@@ -290,8 +291,7 @@ void TfrmMain::FormCreate() {
   LayoutClient();
   Timer2->start();
 
-  // 29. to 31. Page-built menus.
-  CreatePageMenus();
+  // 29. to 31. Page-built menus: bridge/MenuAndStyleCommandsWiring.cpp, wired with the page services.
 
   // 32. Accelerator keys plug into the browser view when it is created.
   // 33. Captions of the built-in menus.
@@ -300,27 +300,9 @@ void TfrmMain::FormCreate() {
   RegisterHostCommands();
 }
 
-bool TfrmMain::ApplyBuiltInStyle(const QString& name) {
-  // Built-in styles are style sheets stored as "VCLSTYLE" resources.
-  try {
-    const auto sheet = image::findOwnResource("VCLSTYLE", name.toStdString());
-    if (!sheet) return false;
-    qApp->setStyleSheet(QString::fromUtf8(sheet->data(), qsizetype(sheet->size())));
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+bool TfrmMain::ApplyBuiltInStyle(const QString& name) { return ApplyBuiltInStyleSheet(name); }
 
-bool TfrmMain::LoadStyleFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    DebugOutput(QStringLiteral("Style file could not be loaded: ") + path);
-    return false;
-  }
-  qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
-  return true;
-}
+bool TfrmMain::LoadStyleFile(const QString& path) { return ApplyStyleSheetFile(path); }
 
 void TfrmMain::ApplyShadowSettings() {
   const TProjectItem& s = Current();
@@ -386,15 +368,6 @@ void TfrmMain::ApplyPerUserSettings() {
     setWindowState((windowState() & ~Qt::WindowFullScreen) | Qt::WindowMaximized);
     LastWindowState = Qt::WindowMaximized;
   }
-}
-
-void TfrmMain::CreatePageMenus() {
-  FMenuItems.clear();
-  FTrayMenuItems.clear();
-  FImageIndexMap.clear();
-  FLoadedImages.clear();
-  FJSTrayMenu = new QMenu(this);
-  if (!text::iequals(Current().UseTrayIcon, "true")) TrayIcon()->setContextMenu(FJSTrayMenu);
 }
 
 bool TfrmMain::LoadPackagedContent() {
@@ -625,7 +598,6 @@ void TfrmMain::FormClose() {
   }
   // 4.
   FPopout->Stop();
-  FMenuItems.clear();
   // 5. The temporary folder, only when it really is ours.
   if (IsPlainFolderName(g.AppId)) DeleteFolder(g.AppTempFolder);
   // 6. and 7. Browser data.

@@ -156,7 +156,6 @@ private:
   void ApplyWindowFrame();
   void CreateDragPanel();
   void ApplyPerUserSettings();
-  void CreatePageMenus();
   bool LoadPackagedContent();
 
   // --- showing and the start animation (MainWindow.cpp)
@@ -242,10 +241,6 @@ private:
   QString FStartUrl;
   TShadowBox* FShadow1 = nullptr;
   QLabel* BackgroundImage = nullptr;
-  QMenu* FJSTrayMenu = nullptr;
-  std::map<int, QAction*> FMenuItems, FTrayMenuItems;
-  std::map<QString, int> FImageIndexMap;
-  QStringList FLoadedImages;
 
   // Browser
   QWebEngineProfile* FProfile = nullptr;

@@ -1,0 +1,122 @@
+#include "menus/PageMenus.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+
+#include <stdexcept>
+
+namespace brn::host {
+
+namespace {
+
+// The menus show pictures at this size.
+constexpr int kPictureSize = 24;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+TMenuPictures::TMenuPictures(const MemoryFileStore* store, const QString& appFolder)
+    : FPictures(store, appFolder.toStdString(), [this](const std::string& bytes) {
+        QImage image;
+        if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size())))
+          throw std::runtime_error("not a picture this program can read");
+        if (image.width() > kPictureSize * 4 || image.height() > kPictureSize * 4)
+          image = image.scaled(kPictureSize * 4, kPictureSize * 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        FIcons.push_back(QIcon(QPixmap::fromImage(image)));
+        return int(FIcons.size() - 1);
+      }) {}
+
+QIcon TMenuPictures::Load(const QString& path, bool* failed) {
+  const auto result = FPictures.load(path.toStdString());
+  if (failed) *failed = result.failed;
+  if (result.index < 0 || result.index >= FIcons.size()) return {};
+  return FIcons[result.index];
+}
+
+TPageMenu::TPageMenu(QWidget* root, TMenuPictures* pictures, std::function<void(int)> onClick)
+    : FRoot(root), FPictureList(pictures), FOnClick(std::move(onClick)) {}
+
+TPageMenu::~TPageMenu() = default;
+
+bool TPageMenu::hasEntries() const { return FRoot && !FRoot->actions().isEmpty(); }
+
+QAction* TPageMenu::Item(int id) const {
+  auto it = FItems.find(id);
+  return it == FItems.end() ? nullptr : it->second.data();
+}
+
+void TPageMenu::clear() {
+  for (auto& object : FTopLevel) {
+    if (!object) continue;
+    if (auto* action = qobject_cast<QAction*>(object.data()); action && FRoot) FRoot->removeAction(action);
+    delete object.data();
+  }
+  FTopLevel.clear();
+  FItems.clear();
+  if (OnChanged) OnChanged();
+}
+
+void TPageMenu::append(const std::vector<menus::MenuItemSpec>& items) {
+  if (!FRoot) return;
+  for (const auto& spec : items) {
+    QAction* action = Build(FRoot, spec);
+    // A sub-menu goes with its menu object; a plain entry with its action.
+    if (QMenu* sub = action->menu())
+      FTopLevel.emplace_back(sub);
+    else
+      FTopLevel.emplace_back(action);
+  }
+  if (OnChanged) OnChanged();
+}
+
+QAction* TPageMenu::Build(QWidget* parent, const menus::MenuItemSpec& spec) {
+  if (spec.separator) {
+    auto* separator = new QAction(parent);
+    separator->setSeparator(true);
+    parent->addAction(separator);
+    return separator;
+  }
+  QAction* action = nullptr;
+  if (!spec.children.empty()) {
+    // An item with sub-items opens a menu of its own.
+    auto* sub = new QMenu(qs(spec.caption), parent);
+    sub->setToolTipsVisible(true);
+    action = sub->menuAction();
+    for (const auto& child : spec.children) Build(sub, child);
+  } else {
+    action = new QAction(qs(spec.caption), parent);
+  }
+  action->setEnabled(spec.enabled);
+  SetPicture(action, spec.image);
+  const int id = spec.id;
+  QObject::connect(action, &QAction::triggered, action, [this, id] {
+    if (FOnClick) FOnClick(id);
+  });
+  parent->addAction(action);
+  FItems[id] = action;
+  return action;
+}
+
+void TPageMenu::SetPicture(QAction* action, const std::string& path) {
+  if (path.empty() || !FPictureList) return;
+  bool failed = false;
+  const QIcon icon = FPictureList->Load(qs(path), &failed);
+  if (!icon.isNull()) action->setIcon(icon);
+  // A picture that was found but could not be read leaves its path as the hint.
+  if (failed) action->setToolTip(qs(path));
+}
+
+void TPageMenu::change(const menus::MenuItemChange& change) {
+  QAction* action = Item(change.id);
+  if (!action) return;
+  if (change.caption) action->setText(qs(*change.caption));
+  if (change.enabled) action->setEnabled(*change.enabled);
+  if (change.image) SetPicture(action, *change.image);
+  if (OnChanged) OnChanged();
+}
+
+} // namespace brn::host

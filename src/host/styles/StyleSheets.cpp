@@ -1,0 +1,109 @@
+#include "styles/StyleSheets.h"
+
+#include "common/DebugLog.h"
+#include "content/BuiltInStyles.h"
+#include "content/ExecutableImage.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStyle>
+#include <QTimer>
+
+namespace brn::host {
+
+namespace {
+
+// The name of the style applied by these functions, kept on the application.
+constexpr const char* kActiveStyleProperty = "brennimarActiveStyle";
+
+// Larger style files are not style sheets a person wrote.
+constexpr qint64 kMaxStyleFileBytes = 4 << 20;
+
+void applySheet(const QString& sheet, const QString& name) {
+  qApp->setStyleSheet(sheet);
+  qApp->setProperty(kActiveStyleProperty, name);
+}
+
+} // namespace
+
+bool ApplyBuiltInStyleSheet(const QString& name) {
+  if (name.isEmpty()) return false;
+  try {
+    const auto sheet = image::findOwnResource(styles::kStyleResourceType, name.toStdString());
+    if (!sheet) return false;
+    applySheet(QString::fromUtf8(sheet->data(), qsizetype(sheet->size())), name.toUpper());
+    return true;
+  } catch (const std::exception& e) {
+    debuglog::write(std::string("Built-in style could not be read: ") + e.what());
+    return false;
+  }
+}
+
+bool ApplyStyleSheetFile(const QString& path) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || file.size() > kMaxStyleFileBytes || !file.open(QIODevice::ReadOnly)) {
+    debuglog::write("Style file could not be loaded: " + path.toStdString());
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  // A style sheet is text: anything with a NUL byte or broken UTF-8 is not one.
+  const QString sheet = QString::fromUtf8(bytes);
+  if (bytes.contains('\0') || sheet.toUtf8() != bytes || sheet.trimmed().isEmpty()) {
+    debuglog::write("Style file holds no style sheet: " + path.toStdString());
+    return false;
+  }
+  applySheet(sheet, QFileInfo(path).completeBaseName());
+  return true;
+}
+
+QString ActiveStyleName() {
+  const QString name = qApp->property(kActiveStyleProperty).toString();
+  if (!name.isEmpty() && !qApp->styleSheet().isEmpty()) return name;
+  return qApp->style() ? qApp->style()->name() : QString();
+}
+
+QStringList BuiltInStyleNames() {
+  QStringList names;
+  try {
+    for (const auto& r : image::listResources(image::ownPath()))
+      if (QString::fromStdString(r.type).compare(QLatin1String(styles::kStyleResourceType), Qt::CaseInsensitive) == 0)
+        names << QString::fromStdString(r.name);
+  } catch (const std::exception& e) {
+    debuglog::write(std::string("Built-in styles could not be listed: ") + e.what());
+  }
+  return names;
+}
+
+TStyleService::TStyleService(QString exePath, std::function<QString()> address)
+    : FExePath(std::move(exePath)), FAddress(std::move(address)) {}
+
+std::string TStyleService::activeStyle() const { return ActiveStyleName().toStdString(); }
+
+std::vector<std::string> TStyleService::builtInStyles() const {
+  std::vector<std::string> out;
+  for (const QString& n : BuiltInStyleNames()) out.push_back(n.toStdString());
+  return out;
+}
+
+bool TStyleService::applyBuiltIn(const std::string& name) { return ApplyBuiltInStyleSheet(QString::fromStdString(name)); }
+
+bool TStyleService::applyFile(const std::string& path) { return ApplyStyleSheetFile(QString::fromStdString(path)); }
+
+std::string TStyleService::currentAddress() const { return FAddress ? FAddress().toStdString() : std::string(); }
+
+void TStyleService::restart(const std::vector<std::string>& arguments) {
+  QStringList args;
+  for (const auto& a : arguments) args << QString::fromStdString(a);
+  // The arguments go to the new process as they are, with no shell between.
+  if (!QProcess::startDetached(FExePath, args)) {
+    debuglog::write("The program could not be started again: " + FExePath.toStdString());
+    return;
+  }
+  // The reply is on its way to the page; the event loop ends without the
+  // window's close handling, as this instance is replaced.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+} // namespace brn::host
