@@ -499,35 +499,47 @@ std::vector<Section> makeSections() {
   }
 
   // ------------------------------------------------------------ menus
-  const Field items = expression("items", "options.items", "items", "unknown[]", "The menu's items.");
+  const std::string itemsDoc =
+      "The items as JSON text, `JSON.stringify([...])`: objects with `id` (a number other than -1), `caption`, "
+      "`enabled`, `image` (a packaged file, a file beside the program or a path), `items` (sub-items) or "
+      "`separator: true`.";
+  const Field items = expression("items", "options.items", "items", "string", itemsDoc);
   {
     Section s{"App Menu API Functions", {}};
-    Entry create = unanswered(command("appMenu", "createMenu", Args::Options, {items}, "unknown",
-                                      "Creates the application menu.", "", successResult("Failed to create menu")));
+    Entry create = command("appMenu", "createMenu", Args::Options, {items}, "string",
+                           "Creates the application menu (once; later calls leave it as it is).",
+                           "the host's message; rejects with its reason when the items cannot be read.",
+                           successResult("Failed to create menu"));
     create.optionsType = "MenuOptions";
     s.entries.push_back(create);
-    Entry update = unanswered(command("appMenu", "updateMenu", Args::Options,
-                                      {opt("items", "[]", "unknown[]", "The menu's items.")}, "unknown",
-                                      "Replaces the application menu's items.", ""));
+    Entry update = command("appMenu", "updateMenu", Args::Options, {opt("items", "[]", "string", itemsDoc)},
+                           "boolean",
+                           "Changes the caption, `enabled` or `image` of the items with these `id`s and appends "
+                           "items with new ones.",
+                           "`true` once applied; `false` when the items cannot be read.");
     update.optionsType = "MenuOptions";
     s.entries.push_back(update);
-    s.entries.push_back(hook("onAppMenuItemClick", "((...args: any[]) => void) | null",
-                             "Meant for clicks on the application menu's items.", false));
+    s.entries.push_back(hook("onAppMenuItemClick", "((id: number) => void) | null",
+                             "Called with the item's `id` when an item of the application menu is chosen."));
     out.push_back(std::move(s));
   }
   {
     Section s{"Tray Menu API Functions", {}};
-    Entry create = unanswered(command("trayMenu", "createMenu", Args::Options, {items}, "unknown",
-                                      "Creates the tray icon's menu.", "", successResult("Failed to create tray menu")));
+    Entry create = command("trayMenu", "createMenu", Args::Options, {items}, "string",
+                           "Shows the tray icon and gives it this menu, replacing the one it had.",
+                           "the host's message; rejects with its reason when the items cannot be read.",
+                           successResult("Failed to create tray menu"));
     create.optionsType = "MenuOptions";
     s.entries.push_back(create);
-    Entry update = unanswered(command("trayMenu", "updateMenu", Args::Options,
-                                      {opt("items", "[]", "unknown[]", "The menu's items.")}, "unknown",
-                                      "Replaces the tray menu's items.", ""));
+    Entry update = command("trayMenu", "updateMenu", Args::Options, {opt("items", "[]", "string", itemsDoc)},
+                           "boolean",
+                           "Changes the caption, `enabled` or `image` of the tray items with these `id`s and "
+                           "appends items with new ones.",
+                           "`true` once applied; `false` when the items cannot be read.");
     update.optionsType = "MenuOptions";
     s.entries.push_back(update);
-    s.entries.push_back(hook("onTrayMenuItemClick", "((...args: any[]) => void) | null",
-                             "Meant for clicks on the tray menu's items.", false));
+    s.entries.push_back(hook("onTrayMenuItemClick", "((id: number) => void) | null",
+                             "Called with the item's `id` when an item of the tray menu is chosen."));
     s.entries.push_back(
         hook("onFileDrop", "((...args: any[]) => void) | null", "Meant for files dropped on the window.", false));
     out.push_back(std::move(s));
@@ -602,15 +614,22 @@ std::vector<Section> makeSections() {
   // ------------------------------------------------------------ styles
   {
     Section s{"Style Management API Functions", {}};
-    s.entries.push_back(unanswered(noArgs("styles", "getStyle", "unknown", "Asks for the window style's name.", "")));
-    s.entries.push_back(unanswered(positional("styles", "setStyle", {{"styleName", "string", false, "The style."}},
-                                              {expression("styleName", "styleName")}, "unknown",
-                                              "Sets the window style.", "")));
-    s.entries.push_back(unanswered(noArgs("styles", "listStyles", "unknown", "Lists the window styles.", "")));
-    s.entries.push_back(unanswered(positional("styles", "loadStyleFromFile",
-                                              {{"filePath", "string", false, "The style file."}},
-                                              {expression("filePath", "filePath")}, "unknown",
-                                              "Loads a window style from a file.", "")));
+    s.entries.push_back(noArgs("styles", "getStyle", "string", "Asks for the window style's name.",
+                               "the active style's name."));
+    s.entries.push_back(positional("styles", "setStyle",
+                                   {{"styleName", "string", false, "A built-in style, in any letter case."}},
+                                   {expression("styleName", "styleName")}, "string",
+                                   "Switches to a built-in style: the program starts again with it at the same "
+                                   "address.",
+                                   "the name as given; `\"\"` when there is no such style (nothing restarts)."));
+    s.entries.push_back(noArgs("styles", "listStyles", "string[]", "Lists the built-in window styles.",
+                               "their names."));
+    s.entries.push_back(positional("styles", "loadStyleFromFile",
+                                   {{"filePath", "string", false, "A style file (a Qt style sheet)."}},
+                                   {expression("filePath", "filePath")}, "boolean",
+                                   "Switches to the style in a file: the program starts again with it at the same "
+                                   "address.",
+                                   "`true`; `false` when the file is missing or holds no style (nothing restarts)."));
     out.push_back(std::move(s));
   }
   return out;
