@@ -175,7 +175,9 @@ window.addEventListener("load", async function () {
 class StyleSwitchTest(HostTestCase):
 
     def test_switch_restarts_at_the_same_address_with_the_style(self):
-        exe = self.build("styles", {"index.html": STYLE_PAGE}, settings={"window.title": "Style Test"})
+        # With one instance only: the new instance must not give way to the ending one.
+        exe = self.build("styles", {"index.html": STYLE_PAGE},
+                         settings={"window.title": "Style Test", "compiler.oneInstance": "True"})
         out = os.path.join(os.path.dirname(exe), "restarted.json")
         host = self.start(exe)
         try:
