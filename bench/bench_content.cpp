@@ -96,14 +96,15 @@ int measureMemory(const std::string& exe, const std::string& password, double co
   brn::MemoryFileStore store;
   store.setContentPassword(password);
   store.LoadZipFromExe(exe, nullptr);
+  store.waitUntilFilled();
   long after = statusKb("VmRSS:");
   long peak = statusKb("VmHWM:");
   const double held = double(after - before) * 1024;
   const double transient = double(peak - before) * 1024;
-  std::printf("store holds %.1f MB (RSS growth), peak while filling %.1f MB (overlay copy included)\n", held / 1e6,
+  std::printf("store holds %.1f MB (RSS growth), peak while filling %.1f MB\n", held / 1e6,
               transient / 1e6);
   printRatio("filled store memory / content size", held / contentBytes, "<= 1.1x");
-  printRatio("peak memory while filling / content size", transient / contentBytes, "reported");
+  printRatio("peak memory while filling / content size", transient / contentBytes, "<= 1.2x");
   return 0;
 }
 
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
     brn::MemoryFileStore store;
     store.setContentPassword(password);
     store.LoadZipFromExe(exe, nullptr);
+    store.waitUntilFilled();
   });
   std::printf("store fill %.3f s, read + inflate %.3f s (median of %d)\n", fill, baseline, runs);
   printRatio("store fill time / read+inflate time", fill / baseline, "<= 1.5x");

@@ -125,11 +125,27 @@ int main(int argc, char* argv[]) {
   auto frmMain = std::make_unique<brn::host::TfrmMain>(std::move(manager), args);
   if (frmMain->TerminateRequested()) return frmMain->ExitCode();
   window = frmMain.get();
+  // The packaged content is still being read while the window and the
+  // browser start; damage found on the way ends the program as damage found
+  // at once does: the message, and exit code 1.
+  frmMain->MemoryFiles().whenFilled([target = frmMain.get()](const std::string& failure) {
+    if (failure.empty()) return;
+    QMetaObject::invokeMethod(
+        target,
+        [target, why = QString::fromStdString(failure)] {
+          brn::host::DebugOutput(QStringLiteral("Loading the packaged content failed: ") + why);
+          target->hide();
+          ShowMessage(QStringLiteral("This program is damaged and cannot start.\n\n") + brn::host::ExecutablePath() +
+                      QStringLiteral("\n") + why);
+          QCoreApplication::exit(1);
+        },
+        Qt::QueuedConnection);
+  });
   if (!frmMain->StartsHidden()) frmMain->show();
 
   // 9.
-  QApplication::exec();
+  const int exitCode = QApplication::exec();
   window = nullptr;
   frmMain.reset();
-  return 0;
+  return exitCode;
 }

@@ -252,6 +252,7 @@ TEST(MemoryStore, ExternalFilesThatCannotEndOrAreTooLargeAreSkipped) {
   DebugCapture log;
   store.LoadExternalEncryptedFiles(dir.path().string());
   EXPECT_EQ(store.GetMemoryFileContent("good.txt"), "fine");
+  store.waitUntilFilled(); // the files are read in the background, in turn
   EXPECT_TRUE(log.has("ERROR: Failed to decrypt external file " + dir.file("endless.mdvn") + ": Not a regular file"));
   EXPECT_TRUE(log.has("ERROR: Failed to decrypt external file " + dir.file("huge.mdvn") + ": File is too large (" +
                       std::to_string(kMaxExternalFileBytes + 1) + " bytes, limit " +

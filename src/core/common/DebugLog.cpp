@@ -7,7 +7,9 @@
 namespace brn::debuglog {
 namespace {
 
-std::mutex sinkMutex;
+// Lines may come from several threads (the store is filled in the
+// background); each line reaches the sinks whole and one at a time.
+std::recursive_mutex sinkMutex;
 
 Sink& outputSink() {
   static Sink sink = [](std::string_view line) {
@@ -35,10 +37,12 @@ void setConsoleSink(Sink sink) {
 }
 
 void write(std::string_view line) {
+  std::lock_guard lock(sinkMutex);
   if (auto& sink = outputSink()) sink(line);
 }
 
 void console(std::string_view line) {
+  std::lock_guard lock(sinkMutex);
   write(line);
   if (debugMode())
     if (auto& sink = consoleSink()) sink(line);

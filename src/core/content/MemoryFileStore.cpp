@@ -9,6 +9,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,24 +61,6 @@ void StoreCollection::clear() {
 
 std::string contentPasswordFor(const std::string& contentHash, const std::string& guid) {
   return text::trim(contentHash).empty() ? guid : contentHash;
-}
-
-void MemoryFileStore::clear() {
-  text_.clear();
-  binary_.clear();
-}
-
-bool MemoryFileStore::add(std::string name, std::string bytes) {
-  // A name lives in one collection only: the file stored last wins, so that
-  // content and bytes of a name always agree.
-  if (text::isStoredAsText(bytes)) {
-    binary_.put(name, {});
-    text_.put(std::move(name), std::move(bytes));
-    return true;
-  }
-  text_.put(name, {});
-  binary_.put(std::move(name), std::move(bytes));
-  return false;
 }
 
 namespace {
@@ -145,6 +132,161 @@ std::string readEntry(zip_file_t* zf, const std::string& entry, uint64_t recorde
 
 } // namespace
 
+// One unit of the filling: an archive entry or an external file.
+struct FillPosition {
+  bool external = false;
+  zip_uint64_t index = 0; // archive entries
+  std::string entryName;  // the archive's name, or the external file's path
+  std::string storeName;
+  bool encrypted = false;
+  uint64_t size = 0;
+};
+
+struct MemoryFileStore::Fill {
+  // Guards the collections of the store: the filling thread writes them,
+  // look-ups read them.
+  mutable std::shared_mutex collections;
+  // Guards the members below, down to the filling thread's own state.
+  mutable std::mutex m;
+  mutable std::condition_variable progress;
+  std::vector<FillPosition> plan;
+  size_t archivePositions = 0;                          // the archive's entries come first
+  std::unordered_map<std::string, size_t> lastPosition; // lower-case store name → last position naming it
+  std::map<size_t, std::shared_ptr<const StoreCollection::Entry>> prepared; // read early by a look-up
+  size_t done = 0;                                      // positions stored, in order
+  bool running = false;
+  bool stop = false;
+  std::optional<std::string> failure;
+  std::vector<std::function<void(const std::string&)>> whenDone;
+  std::thread worker;
+  // The filling thread's own state.
+  DecryptionCheck decryption;
+  size_t externalLoaded = 0;
+  // The archive, read in place; one reader at a time.
+  mutable std::mutex zipMutex;
+  zip_t* archive = nullptr;
+  std::string buffer; // the archive of loadZipFromBuffer
+
+  // Ends a running filling; the store is as empty as a new one afterwards.
+  void reset() {
+    {
+      std::lock_guard lock(m);
+      stop = true;
+    }
+    progress.notify_all();
+    if (worker.joinable()) worker.join();
+    closeArchive();
+    std::lock_guard lock(m);
+    plan.clear();
+    archivePositions = 0;
+    lastPosition.clear();
+    prepared.clear();
+    done = 0;
+    running = stop = false;
+    failure.reset();
+    whenDone.clear();
+    decryption = DecryptionCheck();
+    externalLoaded = 0;
+  }
+  void closeArchive() {
+    std::lock_guard lock(zipMutex);
+    if (archive) zip_discard(archive);
+    archive = nullptr;
+    buffer = std::string();
+  }
+  bool filling() const { return done < plan.size() && !failure; }
+};
+
+MemoryFileStore::MemoryFileStore() : fill_(std::make_unique<Fill>()) {}
+
+MemoryFileStore::~MemoryFileStore() { fill_->reset(); }
+
+MemoryFileStore::MemoryFileStore(MemoryFileStore&& other) noexcept : fill_(std::make_unique<Fill>()) {
+  *this = std::move(other);
+}
+
+MemoryFileStore& MemoryFileStore::operator=(MemoryFileStore&& other) noexcept {
+  if (this == &other) return *this;
+  other.waitUntilFilled();
+  other.fill_->reset();
+  fill_->reset();
+  text_ = std::move(other.text_);
+  binary_ = std::move(other.binary_);
+  contentPassword_ = std::move(other.contentPassword_);
+  other.text_.clear();
+  other.binary_.clear();
+  return *this;
+}
+
+void MemoryFileStore::clear() {
+  fill_->reset();
+  std::unique_lock lock(fill_->collections);
+  text_.clear();
+  binary_.clear();
+}
+
+bool MemoryFileStore::add(std::string name, std::string bytes) {
+  // A name lives in one collection only: the file stored last wins, so that
+  // content and bytes of a name always agree.
+  std::unique_lock lock(fill_->collections);
+  if (text::isStoredAsText(bytes)) {
+    binary_.put(name, {});
+    text_.put(std::move(name), std::move(bytes));
+    return true;
+  }
+  text_.put(name, {});
+  binary_.put(std::move(name), std::move(bytes));
+  return false;
+}
+
+namespace {
+
+// Inflates (and decrypts) one archive entry; nullopt when the archive was
+// closed because the filling has ended.
+std::optional<std::string> readPosition(std::mutex& zipMutex, zip_t* const& archive, const FillPosition& pos,
+                                        const std::string& password) {
+  std::string bytes;
+  {
+    std::lock_guard lock(zipMutex);
+    if (!archive) return std::nullopt;
+    std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(archive, pos.index, 0));
+    if (!zf) throw std::runtime_error("Cannot open archive entry " + pos.entryName + ": " + zip_strerror(archive));
+    bytes = readEntry(zf.get(), pos.entryName, pos.size);
+  }
+  if (pos.encrypted) {
+    try {
+      THTMLEncryption::decryptInPlace(bytes, password);
+    } catch (const std::exception& e) {
+      // Too short to be an encrypted file: the archive is damaged.
+      debuglog::write("ERROR: Failed to decrypt " + pos.entryName + ": " + e.what());
+      throw std::runtime_error("Cannot decrypt archive entry " + pos.entryName + ": " + e.what());
+    }
+  }
+  return bytes;
+}
+
+// Reads, decrypts and classifies one external file.
+std::string readExternal(const FillPosition& pos, const std::string& password) {
+  const fs::path file(pos.entryName);
+  // A link to a device or a pipe would never end.
+  std::error_code fec;
+  if (!fs::is_regular_file(file, fec)) throw std::runtime_error("Not a regular file");
+  const uintmax_t size = fs::file_size(file, fec);
+  if (fec) throw std::runtime_error("Cannot read the file size: " + fec.message());
+  if (size > kMaxExternalFileBytes)
+    throw std::runtime_error("File is too large (" + std::to_string(size) + " bytes, limit " +
+                             std::to_string(kMaxExternalFileBytes) + ")");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open file");
+  std::string bytes(size_t(size), '\0');
+  in.read(bytes.data(), std::streamsize(size));
+  if (uintmax_t(in.gcount()) != size) throw std::runtime_error("Read error");
+  THTMLEncryption::decryptInPlace(bytes, password);
+  return bytes;
+}
+
+} // namespace
+
 bool MemoryFileStore::LoadZipFromExe(const std::string& exePath,
                                      const std::function<void(const std::string&)>& showMessage) {
   clear();
@@ -157,103 +299,257 @@ bool MemoryFileStore::LoadZipFromExe(const std::string& exePath,
     if (showMessage) showMessage("Exe file not found: " + exePath + "\r\nCurrent dir: " + cwd);
     return false;
   }
-  std::optional<std::string> overlay;
-  if (!ExtractAppendedZipToStream(exePath, overlay)) {
+  OverlayRange overlay;
+  if (!FindAppendedZip(exePath, overlay)) {
     debuglog::write("ERROR: Failed to extract appended zip from: " + exePath);
     if (showMessage) showMessage("Failed to extract appended zip from: " + exePath);
     return false;
   }
-  loadZipFromBuffer(std::move(*overlay));
-  return true;
-}
-
-void MemoryFileStore::loadZipFromBuffer(std::string archive) {
-  clear();
+  // The archive is read where it lies: a window of the executable file.
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  zip_source_t* src = zip_source_file_create(exePath.c_str(), overlay.offset, zip_int64_t(overlay.size), &error);
   if (!src) throw std::runtime_error(std::string("Cannot read archive: ") + zip_error_strerror(&error));
-  std::unique_ptr<zip_t, ZipCloser> za(zip_open_from_source(src, ZIP_RDONLY, &error));
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
   if (!za) {
     zip_source_free(src);
     std::string msg = std::string("Cannot open archive: ") + zip_error_strerror(&error);
     zip_error_fini(&error);
     throw std::runtime_error(msg);
   }
-  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  startFill(za, overlay.size);
+  return true;
+}
+
+void MemoryFileStore::loadZipFromBuffer(std::string archive) {
+  clear();
+  fill_->buffer = std::move(archive);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(fill_->buffer.data(), fill_->buffer.size(), 0, &error);
+  if (!src) throw std::runtime_error(std::string("Cannot read archive: ") + zip_error_strerror(&error));
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
+  if (!za) {
+    zip_source_free(src);
+    std::string msg = std::string("Cannot open archive: ") + zip_error_strerror(&error);
+    zip_error_fini(&error);
+    fill_->buffer = std::string();
+    throw std::runtime_error(msg);
+  }
+  startFill(za, fill_->buffer.size());
+  waitUntilFilled();
+  if (auto failure = fillFailure()) throw std::runtime_error(*failure);
+}
+
+void MemoryFileStore::startFill(zip_t* za, uint64_t archiveSize) {
+  Fill& f = *fill_;
+  {
+    std::lock_guard lock(f.zipMutex);
+    f.archive = za;
+  }
+  const zip_int64_t count = zip_get_num_entries(za, 0);
   debuglog::console("Zip opened successfully. File count: " + std::to_string(count));
 
   const auto statEntry = [&](zip_int64_t i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0 || !st.name)
-      throw std::runtime_error(std::string("Cannot read archive entry: ") + zip_strerror(za.get()));
+    if (zip_stat_index(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0 || !st.name)
+      throw std::runtime_error(std::string("Cannot read archive entry: ") + zip_strerror(za));
     return st;
   };
-  const auto isFolder = [](std::string_view name) { return !name.empty() && name.back() == '/'; };
-
-  // Every entry's recorded sizes are checked before anything is inflated.
-  uint64_t total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const zip_stat_t st = statEntry(i);
-    if (!isFolder(st.name)) checkEntrySizes(st.name, st, archive.size(), total);
-  }
-
-  DecryptionCheck decryption;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const zip_stat_t st = statEntry(i);
-    const std::string entryName = st.name;
-    if (isFolder(entryName)) {
-      debuglog::console("Skipping directory: " + entryName);
-      continue;
-    }
-    const bool encrypted = text::iendsWith(entryName, ".bnmx");
-    std::string storeName = encrypted ? entryName.substr(0, entryName.size() - 5) : entryName;
-    // No request can name an entry without a name ("", or ".bnmx" alone).
-    if (storeName.empty()) {
-      debuglog::console("Skipping entry without a name: " + entryName);
-      continue;
-    }
-    if (encrypted)
-      debuglog::console("Processing encrypted file: " + entryName + " -> " + storeName);
-
-    // Inflate straight into the buffer the store will keep.
-    std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(za.get(), zip_uint64_t(i), 0));
-    if (!zf) throw std::runtime_error("Cannot open archive entry " + entryName + ": " + zip_strerror(za.get()));
-    std::string bytes = readEntry(zf.get(), entryName, st.size);
-    zf.reset();
-
-    if (encrypted) {
-      try {
-        THTMLEncryption::decryptInPlace(bytes, contentPassword_);
-      } catch (const std::exception& e) {
-        // Too short to be an encrypted file: the archive is damaged.
-        debuglog::write("ERROR: Failed to decrypt " + entryName + ": " + e.what());
-        throw std::runtime_error("Cannot decrypt archive entry " + entryName + ": " + e.what());
+  // Every entry's recorded sizes are checked before anything is inflated;
+  // the archive's directory is all that is read here.
+  std::vector<FillPosition> plan;
+  try {
+    uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const zip_stat_t st = statEntry(i);
+      const std::string entryName = st.name;
+      if (!entryName.empty() && entryName.back() == '/') {
+        debuglog::console("Skipping directory: " + entryName);
+        continue;
       }
-      decryption.add(storeName, bytes);
-      const size_t n = bytes.size();
-      if (add(storeName, std::move(bytes)))
-        debuglog::write("Decrypted text file: " + entryName + " -> " + storeName + " (" + std::to_string(n) + " bytes)");
-      else
-        debuglog::write("Decrypted binary file: " + entryName + " -> " + storeName + " (" + std::to_string(n) +
-                        " bytes, Base64: " + std::to_string(base64Length(n)) + " chars)");
-    } else {
-      const size_t n = bytes.size();
-      if (add(storeName, std::move(bytes)))
-        debuglog::write("Loaded text file: " + storeName + " (" + std::to_string(n) + " bytes)");
-      else
-        debuglog::write("Loaded binary file: " + storeName + " (" + std::to_string(n) +
-                        " bytes,  Base64: " + std::to_string(base64Length(n)) + " chars)");
+      checkEntrySizes(entryName, st, archiveSize, total);
+      FillPosition pos;
+      pos.index = zip_uint64_t(i);
+      pos.entryName = entryName;
+      pos.encrypted = text::iendsWith(entryName, ".bnmx");
+      pos.storeName = pos.encrypted ? entryName.substr(0, entryName.size() - 5) : entryName;
+      pos.size = st.size;
+      // No request can name an entry without a name ("", or ".bnmx" alone).
+      if (pos.storeName.empty()) {
+        debuglog::console("Skipping entry without a name: " + entryName);
+        continue;
+      }
+      plan.push_back(std::move(pos));
     }
+  } catch (...) {
+    f.closeArchive();
+    throw;
   }
-  if (decryption.contentPasswordWrong()) {
-    clear();
-    throw std::runtime_error("The packaged content cannot be decrypted: the content password of the settings "
-                             "does not fit the archive (wrong password, or the settings or the archive are damaged)");
+  if (plan.empty()) {
+    f.closeArchive();
+    debuglog::write("Successfully loaded 0 text files and 0 binary files to memory VFS");
+    return;
   }
-  debuglog::write("Successfully loaded " + std::to_string(text_.size()) + " text files and " +
-                  std::to_string(binary_.size()) + " binary files to memory VFS");
+  {
+    std::lock_guard lock(f.m);
+    for (size_t i = 0; i < plan.size(); ++i) f.lastPosition[text::toLower(plan[i].storeName)] = i;
+    f.archivePositions = plan.size();
+    f.plan = std::move(plan);
+  }
+  ensureWorker();
+}
+
+void MemoryFileStore::ensureWorker() {
+  Fill& f = *fill_;
+  std::unique_lock lock(f.m);
+  if (f.running || !f.filling()) return;
+  if (f.worker.joinable()) {
+    lock.unlock();
+    f.worker.join();
+    lock.lock();
+  }
+  f.running = true;
+  f.worker = std::thread([this] { runFill(); });
+}
+
+void MemoryFileStore::runFill() {
+  Fill& f = *fill_;
+  for (;;) {
+    size_t p;
+    bool lastOfPlan;
+    FillPosition pos;
+    std::shared_ptr<const StoreCollection::Entry> early;
+    {
+      std::lock_guard lock(f.m);
+      if (f.stop || !f.filling()) break;
+      p = f.done;
+      pos = f.plan[p];
+      lastOfPlan = p + 1 == f.plan.size();
+      if (auto it = f.prepared.find(p); it != f.prepared.end()) early = it->second;
+    }
+    try {
+      if (pos.external) {
+        debuglog::write("Loading external encrypted file: " + pos.entryName + " -> " + pos.storeName);
+        try {
+          std::string bytes = readExternal(pos, contentPassword_);
+          const size_t n = bytes.size();
+          if (add(pos.storeName, std::move(bytes)))
+            debuglog::write("Loaded external text file: " + pos.storeName + " (" + std::to_string(n) + " bytes)");
+          else
+            debuglog::write("Loaded external binary file: " + pos.storeName + " (" + std::to_string(n) + " bytes)");
+          ++f.externalLoaded;
+        } catch (const std::exception& e) {
+          debuglog::write("ERROR: Failed to decrypt external file " + pos.entryName + ": " + e.what());
+        }
+      } else {
+        if (pos.encrypted) debuglog::write("Processing encrypted file: " + pos.entryName + " -> " + pos.storeName);
+        std::string bytes;
+        if (early) bytes = early->bytes;
+        else if (auto read = readPosition(f.zipMutex, f.archive, pos, contentPassword_)) bytes = std::move(*read);
+        else throw std::runtime_error("The archive was closed while it was read");
+        if (pos.encrypted) f.decryption.add(pos.storeName, bytes);
+        const size_t n = bytes.size();
+        const bool isText = add(pos.storeName, std::move(bytes));
+        if (pos.encrypted)
+          debuglog::write((isText ? "Decrypted text file: " : "Decrypted binary file: ") + pos.entryName + " -> " +
+                          pos.storeName + " (" + std::to_string(n) +
+                          (isText ? " bytes)" : " bytes, Base64: " + std::to_string(base64Length(n)) + " chars)"));
+        else
+          debuglog::write((isText ? "Loaded text file: " : "Loaded binary file: ") + pos.storeName + " (" +
+                          std::to_string(n) +
+                          (isText ? " bytes)" : " bytes,  Base64: " + std::to_string(base64Length(n)) + " chars)"));
+      }
+      if (!pos.external && p + 1 == f.archivePositions) {
+        f.closeArchive();
+        if (f.decryption.contentPasswordWrong()) {
+          {
+            std::unique_lock lock(f.collections);
+            text_.clear();
+            binary_.clear();
+          }
+          throw std::runtime_error("The packaged content cannot be decrypted: the content password of the settings "
+                                   "does not fit the archive (wrong password, or the settings or the archive are "
+                                   "damaged)");
+        }
+        debuglog::write("Successfully loaded " + std::to_string(textCount()) + " text files and " +
+                        std::to_string(binaryCount()) + " binary files to memory VFS");
+      }
+      if (pos.external && lastOfPlan) {
+        debuglog::write("Loaded " + std::to_string(f.externalLoaded) + " external encrypted files");
+        f.externalLoaded = 0;
+      }
+    } catch (const std::exception& e) {
+      std::lock_guard lock(f.m);
+      f.failure = e.what();
+      break;
+    }
+    {
+      std::lock_guard lock(f.m);
+      f.done = p + 1;
+      f.prepared.erase(p);
+    }
+    f.progress.notify_all();
+  }
+  f.closeArchive();
+  std::vector<std::function<void(const std::string&)>> callbacks;
+  std::string failure;
+  {
+    std::lock_guard lock(f.m);
+    f.running = false;
+    f.prepared.clear();
+    if (!f.filling()) callbacks.swap(f.whenDone);
+    failure = f.failure.value_or(std::string());
+  }
+  f.progress.notify_all();
+  for (auto& done : callbacks) done(failure);
+}
+
+void MemoryFileStore::waitUntilFilled() const {
+  Fill& f = *fill_;
+  std::unique_lock lock(f.m);
+  if (f.worker.joinable() && f.worker.get_id() == std::this_thread::get_id()) return;
+  f.progress.wait(lock, [&] { return !f.running || !f.filling(); });
+}
+
+std::optional<std::string> MemoryFileStore::fillFailure() const {
+  std::lock_guard lock(fill_->m);
+  return fill_->failure;
+}
+
+void MemoryFileStore::whenFilled(std::function<void(const std::string& failure)> done) {
+  Fill& f = *fill_;
+  std::string failure;
+  {
+    std::lock_guard lock(f.m);
+    if (f.running || f.filling()) {
+      f.whenDone.push_back(std::move(done));
+      return;
+    }
+    failure = f.failure.value_or(std::string());
+  }
+  done(failure);
+}
+
+size_t MemoryFileStore::textCount() const {
+  std::shared_lock lock(fill_->collections);
+  return text_.size();
+}
+
+size_t MemoryFileStore::binaryCount() const {
+  std::shared_lock lock(fill_->collections);
+  return binary_.size();
+}
+
+const StoreCollection& MemoryFileStore::textFiles() const {
+  waitUntilFilled();
+  return text_;
+}
+
+const StoreCollection& MemoryFileStore::binaryFiles() const {
+  waitUntilFilled();
+  return binary_;
 }
 
 namespace {
@@ -282,7 +578,8 @@ void MemoryFileStore::LoadExternalEncryptedFiles(const std::string& folder) {
     return;
   }
   debuglog::write("Scanning for external encrypted (.mdvn) files in: " + folder);
-  size_t loaded = 0;
+  // The names are found now; the files are read after the archive's entries.
+  std::vector<FillPosition> found;
   const fs::path root(folder);
   scanExternal(root, root, [&](const fs::path& file) {
     // Store names use "\" between folders, as archive names do.
@@ -294,33 +591,70 @@ void MemoryFileStore::LoadExternalEncryptedFiles(const std::string& folder) {
       debuglog::write("Skipping external file without a name: " + file.string());
       return;
     }
-    debuglog::write("Loading external encrypted file: " + file.string() + " -> " + storeName);
-    try {
-      // A link to a device or a pipe would never end.
-      std::error_code fec;
-      if (!fs::is_regular_file(file, fec)) throw std::runtime_error("Not a regular file");
-      const uintmax_t size = fs::file_size(file, fec);
-      if (fec) throw std::runtime_error("Cannot read the file size: " + fec.message());
-      if (size > kMaxExternalFileBytes)
-        throw std::runtime_error("File is too large (" + std::to_string(size) + " bytes, limit " +
-                                 std::to_string(kMaxExternalFileBytes) + ")");
-      std::ifstream in(file, std::ios::binary);
-      if (!in) throw std::runtime_error("Cannot open file");
-      std::string bytes(size_t(size), '\0');
-      in.read(bytes.data(), std::streamsize(size));
-      if (uintmax_t(in.gcount()) != size) throw std::runtime_error("Read error");
-      THTMLEncryption::decryptInPlace(bytes, contentPassword_);
-      const size_t n = bytes.size();
-      if (add(storeName, std::move(bytes)))
-        debuglog::write("Loaded external text file: " + storeName + " (" + std::to_string(n) + " bytes)");
-      else
-        debuglog::write("Loaded external binary file: " + storeName + " (" + std::to_string(n) + " bytes)");
-      ++loaded;
-    } catch (const std::exception& e) {
-      debuglog::write("ERROR: Failed to decrypt external file " + file.string() + ": " + e.what());
-    }
+    FillPosition pos;
+    pos.external = true;
+    pos.entryName = file.string();
+    pos.storeName = std::move(storeName);
+    found.push_back(std::move(pos));
   });
-  debuglog::write("Loaded " + std::to_string(loaded) + " external encrypted files");
+  Fill& f = *fill_;
+  {
+    std::lock_guard lock(f.m);
+    if (f.failure) return;
+    for (auto& pos : found) {
+      f.lastPosition[text::toLower(pos.storeName)] = f.plan.size();
+      f.plan.push_back(std::move(pos));
+    }
+  }
+  if (found.empty()) {
+    debuglog::write("Loaded 0 external encrypted files");
+    return;
+  }
+  ensureWorker();
+}
+
+StoreHit MemoryFileStore::findKey(const std::string& key) const {
+  Fill& f = *fill_;
+  size_t p;
+  FillPosition pos;
+  std::shared_ptr<const StoreCollection::Entry> early;
+  {
+    std::unique_lock lock(f.m);
+    auto last = f.lastPosition.find(key);
+    if (last == f.lastPosition.end() || !f.filling() || f.done > last->second) return {};
+    p = last->second;
+    pos = f.plan[p];
+    if (f.plan[p].external) {
+      // External files are few and read in their turn.
+      f.progress.wait(lock, [&] { return f.done > p || !f.filling(); });
+      return {};
+    }
+    if (auto it = f.prepared.find(p); it != f.prepared.end()) early = it->second;
+  }
+  if (!early) {
+    // The entry that decides this name is read now, ahead of the filling.
+    std::optional<std::string> bytes;
+    try {
+      bytes = readPosition(f.zipMutex, f.archive, pos, contentPassword_);
+    } catch (const std::exception&) {
+      std::unique_lock lock(f.m);
+      if (f.done > p) return {}; // the filling stored it meanwhile
+      throw;
+    }
+    if (!bytes) return {}; // the filling has ended meanwhile
+    auto entry = std::make_shared<StoreCollection::Entry>(StoreCollection::Entry{pos.storeName, std::move(*bytes)});
+    std::lock_guard lock(f.m);
+    if (f.done > p) return {};
+    early = f.prepared.emplace(p, std::move(entry)).first->second;
+  }
+  StoreHit hit;
+  hit.held = early;
+  // Stored empty, the name is absent; otherwise it lies where its bytes put it.
+  if (!early->bytes.empty()) {
+    hit.entry = early.get();
+    hit.binary = !text::isStoredAsText(early->bytes);
+  }
+  return hit;
 }
 
 StoreHit MemoryFileStore::lookup(std::string_view name) const {
@@ -328,22 +662,71 @@ StoreHit MemoryFileStore::lookup(std::string_view name) const {
     debuglog::console("GetMemoryFileContent: NOT FOUND: (empty name)");
     return {};
   }
+  bool filling;
+  {
+    std::lock_guard lock(fill_->m);
+    filling = fill_->filling();
+  }
+  if (!filling) return lookupFilled(name, false);
+  // While filling: the direct and the normalized name are each decided by
+  // the last entry that names them. An early read that finds the name
+  // absent, or a name whose entries are all stored, goes on as usual.
+  const std::string normalized = text::replaceAll(name, "/", "\\");
+  const std::string direct = text::toLower(name);
+  std::vector<std::string> keys{direct};
+  if (text::toLower(normalized) != direct) keys.push_back(text::toLower(normalized));
+  for (const std::string& key : keys) {
+    StoreHit hit = findKey(key);
+    if (hit.held) {
+      if (!hit.entry) continue;
+      debuglog::console(std::string("GetMemoryFileContent: Found ") + (key == direct ? "direct " : "normalized ") +
+                        (hit.binary ? "binary" : "text") + " match: " + hit.entry->name);
+      return hit;
+    }
+    StoreHit stored;
+    {
+      std::shared_lock lock(fill_->collections);
+      if (const auto* e = text_.find(key)) stored = {e, false, std::make_shared<StoreCollection::Entry>(*e)};
+      else if (const auto* b = binary_.find(key)) stored = {b, true, std::make_shared<StoreCollection::Entry>(*b)};
+    }
+    if (stored) {
+      stored.entry = stored.held.get();
+      debuglog::console(std::string("GetMemoryFileContent: Found ") + (key == direct ? "direct " : "normalized ") +
+                        (stored.binary ? "binary" : "text") + " match: " + stored.entry->name);
+      return stored;
+    }
+  }
+  // The partial step looks at every text name: it waits for all of them.
+  waitUntilFilled();
+  return lookupFilled(name, true);
+}
+
+StoreHit MemoryFileStore::lookupFilled(std::string_view name, bool copy) const {
+  std::shared_lock lock(fill_->collections);
+  const auto hitFor = [copy](const StoreCollection::Entry* e, bool binary) {
+    StoreHit hit{e, binary, nullptr};
+    if (copy) {
+      hit.held = std::make_shared<StoreCollection::Entry>(*e);
+      hit.entry = hit.held.get();
+    }
+    return hit;
+  };
   if (auto* e = text_.find(name)) {
     debuglog::console("GetMemoryFileContent: Found direct text match: " + std::string(name));
-    return {e, false};
+    return hitFor(e, false);
   }
   if (auto* e = binary_.find(name)) {
     debuglog::console("GetMemoryFileContent: Found direct binary match: " + std::string(name));
-    return {e, true};
+    return hitFor(e, true);
   }
   const std::string normalized = text::replaceAll(name, "/", "\\");
   if (auto* e = text_.find(normalized)) {
     debuglog::console("GetMemoryFileContent: Found normalized text match: " + normalized);
-    return {e, false};
+    return hitFor(e, false);
   }
   if (auto* e = binary_.find(normalized)) {
     debuglog::console("GetMemoryFileContent: Found normalized binary match: " + normalized);
-    return {e, true};
+    return hitFor(e, true);
   }
   // Last resort: the first text entry whose name contains the requested one.
   // Listing every name is only worth its cost when someone reads the lines.
@@ -353,7 +736,7 @@ StoreHit MemoryFileStore::lookup(std::string_view name) const {
     debuglog::write("  [" + std::to_string(i) + "] \"" + list[i].name + "\"");
     if (list[i].name.find(name) != std::string::npos) {
       debuglog::console("GetMemoryFileContent: Found partial match: " + list[i].name);
-      return {&list[i], false};
+      return hitFor(&list[i], false);
     }
   }
   debuglog::console("GetMemoryFileContent: NOT FOUND: " + std::string(name));
@@ -362,7 +745,7 @@ StoreHit MemoryFileStore::lookup(std::string_view name) const {
 
 std::string MemoryFileStore::GetMemoryFileContent(std::string_view AFileName) const {
   debuglog::console("GetMemoryFileContent: Looking for \"" + std::string(AFileName) + "\" (Text: " +
-                    std::to_string(text_.size()) + " files, Binary: " + std::to_string(binary_.size()) + " files)");
+                    std::to_string(textCount()) + " files, Binary: " + std::to_string(binaryCount()) + " files)");
   StoreHit hit = lookup(AFileName);
   if (!hit) return {};
   return hit.binary ? text::base64Encode(hit.entry->bytes) : hit.entry->bytes;
@@ -375,6 +758,8 @@ std::optional<std::string> MemoryFileStore::GetMemoryFileStream(std::string_view
 }
 
 bool MemoryFileStore::isBinaryName(std::string_view name) const {
+  waitUntilFilled();
+  std::shared_lock lock(fill_->collections);
   return binary_.find(name) || binary_.find(text::replaceAll(name, "/", "\\"));
 }
 

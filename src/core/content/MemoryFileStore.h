@@ -7,11 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+struct zip;
 
 namespace brn {
 
@@ -35,10 +38,13 @@ private:
   std::unordered_map<std::string, size_t> index_; // lower-case name → position
 };
 
-// What a look-up found: the entry, and whether it is a binary one.
+// What a look-up found: the entry, and whether it is a binary one. While
+// the store is still being filled, the hit holds its own copy of the entry
+// (`held`), since the collections may still change around it.
 struct StoreHit {
   const StoreCollection::Entry* entry = nullptr;
   bool binary = false;
+  std::shared_ptr<const StoreCollection::Entry> held;
   explicit operator bool() const { return entry != nullptr; }
 };
 
@@ -53,27 +59,56 @@ inline constexpr std::uint64_t kArchiveFreeTotalBytes = std::uint64_t(256) << 20
 // The largest external encrypted file that is loaded.
 inline constexpr std::uint64_t kMaxExternalFileBytes = std::uint64_t(2) << 30;
 
+// Filling: the archive is read where it lies in the executable (never
+// copied whole). LoadZipFromExe reads the archive's directory, checks every
+// entry's recorded sizes and returns; a background thread then inflates,
+// decrypts and stores the entries in archive order, followed by the external
+// files. Look-ups may come at any time: one waits only for the entries that
+// decide its answer (a needed entry the thread has not reached yet is read
+// by the look-up itself), so every answer is the one the filled store gives.
 class MemoryFileStore {
 public:
-  // Fills the store from the archive appended to the executable. Problems the
-  // user must see are handed to `showMessage`; returns false when the store
-  // stays empty for such a reason. Errors opening the archive or reading an
-  // entry are thrown to the caller.
+  MemoryFileStore();
+  ~MemoryFileStore();
+  // A store moves only once its filling has ended (the move waits for it).
+  MemoryFileStore(MemoryFileStore&& other) noexcept;
+  MemoryFileStore& operator=(MemoryFileStore&& other) noexcept;
+
+  // Starts filling the store from the archive appended to the executable.
+  // Problems the user must see are handed to `showMessage`; returns false
+  // when the store stays empty for such a reason. An archive that cannot be
+  // opened, or whose recorded sizes are damaged, is thrown to the caller;
+  // damage found while the entries are read ends the filling with a failure
+  // (see fillFailure and whenFilled).
   bool LoadZipFromExe(const std::string& exePath, const std::function<void(const std::string&)>& showMessage);
-  // Fills the store from an archive held in memory (the overlay). Throws
+  // Fills the store from an archive held in memory, and waits for it. Throws
   // std::runtime_error for an archive that cannot be opened or read, and for
   // one that is damaged: an entry whose recorded sizes do not fit the
   // archive or the limits above, or whose data differs from them. The
   // message names the entry and ends with "the archive is damaged".
   void loadZipFromBuffer(std::string archive);
-  // Adds the external encrypted files (*.mdvn) found under the folder. A file
-  // that cannot be read (not a regular file, larger than
-  // kMaxExternalFileBytes) or decrypted is skipped with an error line.
+  // Adds the external encrypted files (*.mdvn) found under the folder, after
+  // the archive's entries. A file that cannot be read (not a regular file,
+  // larger than kMaxExternalFileBytes) or decrypted is skipped with an error
+  // line.
   void LoadExternalEncryptedFiles(const std::string& folder);
+
+  // Waits until everything the store was asked to load is in it (or the
+  // filling failed).
+  void waitUntilFilled() const;
+  // Why the filling failed; none while it runs or when it succeeded.
+  std::optional<std::string> fillFailure() const;
+  // Calls `done` once with the failure ("" on success) when the filling
+  // ends: on the filling thread, or at once when it is not running.
+  void whenFilled(std::function<void(const std::string& failure)> done);
+  // Entries in each collection now (the filling may still add some).
+  size_t textCount() const;
+  size_t binaryCount() const;
 
   // The four look-up steps: direct text, direct binary, normalized ("/" → "\")
   // text then binary, partial match among text names (case-sensitive). The
-  // empty name finds nothing (every name would contain it).
+  // empty name finds nothing (every name would contain it). While the store
+  // is filled, an entry found damaged throws std::runtime_error.
   StoreHit lookup(std::string_view name) const;
   // The stored content: text, or the Base64 form (76-character lines, CR LF)
   // of a binary entry; empty when nothing matches.
@@ -86,16 +121,26 @@ public:
   void setContentPassword(std::string password) { contentPassword_ = std::move(password); }
   const std::string& contentPassword() const { return contentPassword_; }
 
-  const StoreCollection& textFiles() const { return text_; }
-  const StoreCollection& binaryFiles() const { return binary_; }
+  // The collections, once the filling has ended (these wait for it).
+  const StoreCollection& textFiles() const;
+  const StoreCollection& binaryFiles() const;
   // Classifies and stores one file's bytes under `name`; returns true for text.
   bool add(std::string name, std::string bytes);
+  // Stops a running filling and empties the store.
   void clear();
 
 private:
+  struct Fill;
+  void startFill(::zip* archive, uint64_t archiveSize);
+  void ensureWorker();
+  void runFill();
+  StoreHit findKey(const std::string& key) const;
+  StoreHit lookupFilled(std::string_view name, bool copy) const;
+
   StoreCollection text_;   // FMemoryFiles
   StoreCollection binary_; // FBinaryFiles
   std::string contentPassword_;
+  std::unique_ptr<Fill> fill_;
 };
 
 // The content password: the settings' ContentHash, or the GUID when the hash is blank.

@@ -73,8 +73,8 @@ bool peImageEnd(FILE* f, uint64_t fileSize, const std::string& dos, uint64_t& en
 
 } // namespace
 
-bool ExtractAppendedZipToStream(const std::string& exePath, std::optional<std::string>& output) {
-  output.reset();
+bool FindAppendedZip(const std::string& exePath, OverlayRange& range) {
+  range = {};
   log("Checking file: " + exePath);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(exePath, ec)) {
@@ -126,9 +126,19 @@ bool ExtractAppendedZipToStream(const std::string& exePath, std::optional<std::s
     hex += buf;
   }
   log("First 4 bytes of overlay: " + hex);
+  range.offset = end;
+  range.size = size - end;
+  return true;
+}
 
-  std::string data(size - end, '\0');
-  if (fseeko(f.get(), off_t(end), SEEK_SET) != 0) throw std::runtime_error("Stream read error");
+bool ExtractAppendedZipToStream(const std::string& exePath, std::optional<std::string>& output) {
+  output.reset();
+  OverlayRange range;
+  if (!FindAppendedZip(exePath, range)) return false;
+  File f(std::fopen(exePath.c_str(), "rb"));
+  if (!f) throw std::runtime_error("Cannot open file: " + exePath);
+  std::string data(size_t(range.size), '\0');
+  if (fseeko(f.get(), off_t(range.offset), SEEK_SET) != 0) throw std::runtime_error("Stream read error");
   for (size_t done = 0; done < data.size();) {
     size_t n = std::fread(data.data() + done, 1, std::min(kChunk, data.size() - done), f.get());
     if (n == 0) throw std::runtime_error("Stream read error");

@@ -78,9 +78,17 @@ ResourceAnswer answerResourceRequest(std::string_view uri, const MemoryFileStore
 
   if (log)
     debuglog::console("GetMemoryFileContent: Looking for \"" + *name + "\" (Text: " +
-                      std::to_string(store->textFiles().size()) + " files, Binary: " +
-                      std::to_string(store->binaryFiles().size()) + " files)");
-  if (StoreHit hit = store->lookup(*name)) {
+                      std::to_string(store->textCount()) + " files, Binary: " +
+                      std::to_string(store->binaryCount()) + " files)");
+  StoreHit hit;
+  try {
+    hit = store->lookup(*name);
+  } catch (const std::exception& e) {
+    // An entry found damaged while the store is still being filled.
+    debuglog::write("ERROR: Failed to read " + *name + ": " + e.what());
+    return status(500, "Internal Server Error");
+  }
+  if (hit) {
     ResourceAnswer a = status(200, "OK");
     a.mediaType = mediaTypeFor(*name);
     a.header = "Content-Type: " + a.mediaType;
