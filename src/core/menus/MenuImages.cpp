@@ -50,10 +50,17 @@ MenuImages::MenuImages(const MemoryFileStore* store, std::string appFolder, Deco
 
 MenuImages::Result MenuImages::load(const std::string& path) {
   if (path.empty()) return {};
+  debuglog::console("[IMG] LoadImageIntoCollection: START - ImagePath=\"" + path + "\"");
   if (auto it = byPath_.find(path); it != byPath_.end()) return {it->second, false};
   try {
     const ImageSource source = resolveImage(store_, appFolder_, path);
-    if (source.kind == ImageSource::None) return {};
+    if (source.kind == ImageSource::None) {
+      debuglog::console("[IMG] ResolveImagePath: not found - ImagePath=\"" + path + "\"");
+      return {};
+    }
+    debuglog::console(std::string("[IMG] ResolveImagePath: Found ") +
+                      (source.kind == ImageSource::Store ? "in VFS" : "on disk") + ", returning \"" + source.name +
+                      "\"");
     const std::string key = source.kind == ImageSource::Store ? "s:" + lower(source.name) : "d:" + source.name;
     int index = -1;
     if (auto it = bySource_.find(key); it != bySource_.end()) {
@@ -70,11 +77,13 @@ MenuImages::Result MenuImages::load(const std::string& path) {
       index = decode_(bytes);
       if (index < 0) return {-1, true};
       bySource_.emplace(key, index);
+      debuglog::console("[IMG] LoadImageIntoCollection: Added to collection, new Count=" +
+                        std::to_string(bySource_.size()));
     }
     byPath_.emplace(path, index);
     return {index, false};
   } catch (const std::exception& e) {
-    debuglog::write("Menu picture could not be loaded: " + path + " (" + e.what() + ")");
+    debuglog::console("[IMG] LoadImageIntoCollection: FAILED - ImagePath=\"" + path + "\": " + e.what());
     return {-1, true};
   }
 }
