@@ -158,7 +158,7 @@ function driftCases(script, declarations) {
       name: 'a hook declared where the script has a command',
       script,
       declarations: addToInterface('Styles', 'getStyle: (() => void) | null;').replace(
-        '    getStyle(): Promise<unknown>;\n', ''),
+        '    getStyle(): Promise<string>;\n', ''),
       expected: { ...none, kindDiffers: ['styles.getStyle: function in the script, hook declared'] },
     },
   ];

@@ -13,8 +13,10 @@
 #include "bridge/commands/DirectoryCommands.h"
 #include "bridge/commands/DownloadCommands.h"
 #include "bridge/commands/FileCommands.h"
+#include "bridge/commands/MenuCommands.h"
 #include "bridge/commands/RegistryCommands.h"
 #include "bridge/commands/ShellCommands.h"
+#include "bridge/commands/StyleCommands.h"
 #include "bridge/commands/SystemCommands.h"
 #include "bridge/commands/VariableCommands.h"
 #include "platform/ClipboardService.h"
@@ -201,6 +203,21 @@ struct NoNotifications : platform::NotificationService {
 struct NoHttp : platform::HttpClient {
   platform::HttpResponse get(const std::string&, int, const platform::BodySink&) override { return {}; }
 };
+struct NoMenu : MenuTarget {
+  bool hasEntries() const override { return false; }
+  bool hasItem(int) const override { return false; }
+  void clear() override {}
+  void append(const std::vector<menus::MenuItemSpec>&) override {}
+  void change(const menus::MenuItemChange&) override {}
+};
+struct NoStyles : StyleService {
+  std::string activeStyle() const override { return {}; }
+  std::vector<std::string> builtInStyles() const override { return {}; }
+  bool applyBuiltIn(const std::string&) override { return false; }
+  bool applyFile(const std::string&) override { return false; }
+  std::string currentAddress() const override { return {}; }
+  void restart(const std::vector<std::string>&) override {}
+};
 
 // The reference says which commands this host leaves unanswered. With the
 // command modules registered as the host wires them, each command the table
@@ -235,6 +252,10 @@ TEST(PageApiTable, AnsweredCommandsAreTheOnesTheHostHandles) {
   registerClipboardCommands(d, env, clipboard);
   registerDownloadCommands(d, env, http, dialogs);
   registerDialogCommands(d, env, dialogs);
+  NoMenu bar, tray;
+  registerMenuCommands(d, env, bar, tray, {});
+  NoStyles styles;
+  registerStyleCommands(d, env, styles);
 
   for (const auto& section : pageapi::sections())
     for (const auto& e : section.entries) {
