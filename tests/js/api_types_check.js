@@ -139,7 +139,7 @@ function driftCases(script, declarations) {
     {
       name: 'a command gone from the declarations',
       script,
-      declarations: removeFromInterface('    getZoom(): Promise<unknown>;\n'),
+      declarations: removeFromInterface('    getZoom(): Promise<string | null>;\n'),
       expected: { ...none, missingFromDeclarations: ['browser.getZoom'] },
     },
     {

@@ -19,6 +19,8 @@
 #include "bridge/commands/StyleCommands.h"
 #include "bridge/commands/SystemCommands.h"
 #include "bridge/commands/VariableCommands.h"
+#include "bridge/commands/WindowCommands.h"
+#include "bridge/commands/BrowserCommands.h"
 #include "platform/ClipboardService.h"
 #include "platform/DesktopShell.h"
 #include "platform/DialogService.h"
@@ -218,6 +220,44 @@ struct NoStyles : StyleService {
   std::string currentAddress() const override { return {}; }
   void restart(const std::vector<std::string>&) override {}
 };
+struct NoWindow : platform::WindowControl {
+  std::string title() override { return {}; }
+  void setTitle(const std::string&) override {}
+  platform::WindowBounds bounds() override { return {}; }
+  void setBounds(const platform::WindowBounds&) override {}
+  platform::WindowState state() override { return {}; }
+  void setState(platform::WindowState) override {}
+  platform::BorderStyle border() override { return {}; }
+  void setBorder(platform::BorderStyle) override {}
+  platform::CornerPreference corners() override { return {}; }
+  void setCorners(platform::CornerPreference) override {}
+  platform::PlacementMode placement() override { return {}; }
+  void setPlacement(platform::PlacementMode) override {}
+  std::pair<int, int> screenSize() override { return {}; }
+  void pause(std::chrono::milliseconds) override {}
+  void bringToFront() override {}
+  void minimizeApplication() override {}
+  void showAbout() override {}
+  std::vector<std::string> commandLine() override { return {}; }
+};
+struct NoBrowser : platform::BrowserControl {
+  bool navigate(const std::string&) override { return false; }
+  void goBack() override {}
+  void goForward() override {}
+  void reload() override {}
+  void reloadIgnoringCache() override {}
+  void stop() override {}
+  std::string currentAddress() override { return {}; }
+  std::string documentTitle() override { return {}; }
+  bool canGoBack() override { return false; }
+  bool canGoForward() override { return false; }
+  std::string userAgent() override { return {}; }
+  void setUserAgent(const std::string&) override {}
+  double zoomFactor() override { return 0; }
+  void setZoomFactor(double) override {}
+  std::string startAddress() override { return {}; }
+  std::string decimalSeparator() override { return "."; }
+};
 
 // The reference says which commands this host leaves unanswered. With the
 // command modules registered as the host wires them, each command the table
@@ -256,6 +296,11 @@ TEST(PageApiTable, AnsweredCommandsAreTheOnesTheHostHandles) {
   registerMenuCommands(d, env, bar, tray, {});
   NoStyles styles;
   registerStyleCommands(d, env, styles);
+  NoWindow window;
+  platform::TWindowStateRecord fullScreenRecord;
+  registerWindowCommands(d, env, window, fullScreenRecord);
+  NoBrowser browser;
+  registerBrowserCommands(d, env, browser);
 
   for (const auto& section : pageapi::sections())
     for (const auto& e : section.entries) {

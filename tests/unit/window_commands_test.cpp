@@ -146,7 +146,8 @@ TEST_F(WindowCommandsTest, GettersReplyTheirValues) {
   EXPECT_EQ(ask("web.window.getBorder"), R"(window.cb("sizetoolwindow");)");
   EXPECT_EQ(ask("web.window.getRoundedCorners"), R"(window.cb("on");)");
   // The page gets an object with the four members in that order, and the title intact.
-  EXPECT_EQ(test::evaluateReplies({ask("web.window.getSize")}, "cb"), R"([[{"top":20,"left":10,"width":300,"height":200}]])");
+  EXPECT_EQ(test::evaluateReplies({ask("web.window.getSize")}, "cb"),
+            R"([[{"top":20,"left":10,"width":300,"height":200}]])");
 }
 
 TEST_F(WindowCommandsTest, SettersTakeWordsAndIgnoreOthers) {

@@ -1,6 +1,7 @@
 #include "bridge/PageApiTable.h"
 
 #include <cctype>
+#include <tuple>
 #include <utility>
 
 namespace brn::bridge::pageapi {
@@ -401,29 +402,43 @@ std::vector<Section> makeSections() {
   // ------------------------------------------------------------ window
   {
     Section s{"Window API Functions", {}};
-    s.entries.push_back(unanswered(noArgs("window", "getTitle", "unknown", "Asks for the window's title.", "")));
-    s.entries.push_back(unanswered(command("window", "setTitle", Args::Options,
-                                           {opt("title", kEmpty, "string", "The title.")}, "unknown",
-                                           "Sets the window's title.", "")));
-    s.entries.push_back(unanswered(noArgs("window", "getSize", "unknown", "Asks for the window's place and size.", "")));
-    s.entries.push_back(unanswered(command(
+    const std::string done = "`true`; `false` when the window could not be changed.";
+    s.entries.push_back(noArgs("window", "getTitle", "string", "Asks for the window's title.",
+                               "the caption; `\"\"` when it cannot be read."));
+    s.entries.push_back(command("window", "setTitle", Args::Options, {opt("title", kEmpty, "string", "The title.")},
+                                "boolean", "Sets the window's title.", done));
+    s.entries.push_back(noArgs("window", "getSize", "WindowBounds | null",
+                               "Asks for the window's place and size, frame included.",
+                               "`{top, left, width, height}` in screen pixels; `null` when they cannot be read."));
+    s.entries.push_back(command(
         "window", "setSize", Args::Options,
         {opt("top", "0", "number", "Top edge."), opt("left", "0", "number", "Left edge."),
-         opt("width", "800", "number", "Width."), opt("height", "600", "number", "Height.")},
-        "unknown", "Places and sizes the window.", "")));
-    s.entries.push_back(unanswered(noArgs("window", "getState", "unknown", "Asks for the window's state.", "")));
-    s.entries.push_back(unanswered(command("window", "setState", Args::Options,
-                                           {opt("state", "'normal'", "string", "The state, e.g. `normal`.")}, "unknown",
-                                           "Sets the window's state.", "")));
-    s.entries.push_back(unanswered(noArgs("window", "getBorder", "unknown", "Asks for the window's border.", "")));
-    s.entries.push_back(unanswered(command("window", "setBorder", Args::Options,
-                                           {opt("border", "'sizeable'", "string", "The border, e.g. `sizeable`.")},
-                                           "unknown", "Sets the window's border.", "")));
-    s.entries.push_back(
-        unanswered(noArgs("window", "getRoundedCorners", "unknown", "Asks for the window's corner style.", "")));
-    s.entries.push_back(unanswered(command("window", "setRoundedCorners", Args::Options,
-                                           {opt("corners", "'off'", "string", "The corner style, e.g. `off`.")},
-                                           "unknown", "Sets the window's corner style.", "")));
+         opt("width", "800", "number", "Width, frame included."),
+         opt("height", "600", "number", "Height, frame included.")},
+        "boolean", "Places and sizes the window. Every member must be a whole number.",
+        "`true`; `false` (and the window unchanged) when a member is not a whole number."));
+    s.entries.push_back(noArgs("window", "getState", "string", "Asks for the window's state.",
+                               "`normal`, `minimized` (also while hidden in the tray) or `maximized`."));
+    s.entries.push_back(command("window", "setState", Args::Options,
+                                {opt("state", "'normal'", "string",
+                                     "`normal`, `minimized` or `maximized`, exactly; another word changes nothing.")},
+                                "boolean", "Sets the window's state.", done));
+    s.entries.push_back(noArgs("window", "getBorder", "string", "Asks for the window's border.",
+                               "`none`, `single`, `sizeable`, `dialog`, `toolwindow` or `sizetoolwindow`."));
+    s.entries.push_back(command("window", "setBorder", Args::Options,
+                                {opt("border", "'sizeable'", "string",
+                                     "`none` (no caption, no frame), `single` (fixed frame), `sizeable`, `dialog`, "
+                                     "`toolwindow` or `sizetoolwindow`, exactly; another word changes nothing.")},
+                                "boolean", "Sets the window's border.", done));
+    s.entries.push_back(noArgs("window", "getRoundedCorners", "string", "Asks for the window's corner preference.",
+                               "`default`, `off`, `on` or `small`, as last set."));
+    s.entries.push_back(command("window", "setRoundedCorners", Args::Options,
+                                {opt("corners", "'off'", "string",
+                                     "`default`, `off`, `on` or `small`, exactly; another word changes nothing.")},
+                                "boolean",
+                                "Sets the window's corner preference. It is kept and reported; this system draws no "
+                                "rounded corners.",
+                                done));
     out.push_back(std::move(s));
   }
 
@@ -552,42 +567,65 @@ std::vector<Section> makeSections() {
                          "`true`, at once, without waiting for the host (the page may be gone before a reply could come).");
     close.shape = Shape::CloseApp;
     s.entries.push_back(close);
-    s.entries.push_back(unanswered(noArgs("app", "getCmdArgs", "string[]", "Asks for the command line's arguments.",
-                                          "", {"result", {"resolve(result ? String(result).split('|') : []);"}})));
+    s.entries.push_back(noArgs("app", "getCmdArgs", "string[]", "Asks for the command line's arguments.",
+                               "the program's path, then each argument (an argument holding `|` arrives split at it).",
+                               {"result", {"resolve(result ? String(result).split('|') : []);"}}));
     for (const auto& [fn, doc] : std::vector<std::pair<std::string, std::string>>{
-             {"showAbout", "Shows the About box (the global `showAbout()` does so on this host)."},
+             {"showAbout", "Shows the About box and waits until it is closed (the global `showAbout()` shows it "
+                           "too)."},
              {"windowMaximize", "Maximizes the window."},
-             {"windowMinimize", "Minimizes the window."},
+             {"windowMinimize", "Minimizes the application (to the tray when the user chose so)."},
              {"windowRestore", "Restores the window."},
-             {"enterFullScreen", "Shows the window full screen."},
-             {"exitFullScreen", "Ends full screen."},
-             {"isFullScreen", "Asks whether the window is full screen."}})
-      s.entries.push_back(unanswered(noArgs("app", fn, "unknown", doc, "")));
+             {"enterFullScreen", "Shows the window full screen: no frame, the whole screen, maximized. The window's "
+                                 "look before is kept for `exitFullScreen`, each call overwriting it."},
+             {"exitFullScreen", "Puts back what `enterFullScreen` kept; without it, a sizeable normal window."},
+             {"isFullScreen", "Asks whether the window is full screen: borderless and maximized, however it got "
+                              "there."}})
+      s.entries.push_back(noArgs("app", fn, "boolean", doc,
+                                 fn == "isFullScreen" ? "`true` or `false`."
+                                 : fn == "showAbout" ? "`true` once the box is closed; `false` when it cannot be shown."
+                                                     : "`true`; `false` when the window could not be changed."));
 
-    s.entries.push_back(unanswered(positional("browser", "navigate", {{"url", "string", false, "The address."}},
-                                              {expression("url", "url")}, "unknown", "Opens an address.", "")));
+    const std::string started = "`true` once started; `false` when the browser is not there.";
+    s.entries.push_back(positional("browser", "navigate", {{"url", "string", false, "A whole address."}},
+                                   {expression("url", "url")}, "boolean", "Opens an address.",
+                                   "`true`, whether or not the browser takes the address. Without `url` there "
+                                   "is no answer."));
     for (const auto& [fn, doc] : std::vector<std::pair<std::string, std::string>>{
              {"back", "Goes back."},
              {"forward", "Goes forward."},
-             {"home", "Opens the home page."},
              {"reload", "Reloads the page."},
              {"reloadNoCache", "Reloads the page, bypassing the cache."},
-             {"stop", "Stops loading."},
-             {"getCurrentUrl", "Asks for the page's address."},
-             {"getPageTitle", "Asks for the page's title."},
-             {"getUserAgent", "Asks for the user agent."},
-             {"canGoBack", "Asks whether there is a page to go back to."},
-             {"canGoForward", "Asks whether there is a page to go forward to."}})
-      s.entries.push_back(unanswered(noArgs("browser", fn, "unknown", doc, "")));
-    s.entries.push_back(unanswered(positional("browser", "setUserAgent",
-                                              {{"userAgent", "string", false, "The user agent."}},
-                                              {expression("userAgent", "userAgent")}, "unknown",
-                                              "Sets the user agent.", "")));
-    s.entries.push_back(unanswered(noArgs("browser", "getZoom", "unknown", "Asks for the zoom factor.", "")));
-    s.entries.push_back(unanswered(positional("browser", "setZoom",
-                                              {{"zoomFactor", "number", false, "The zoom factor, `1` for 100%."}},
-                                              {expression("zoomFactor", "zoomFactor")}, "unknown",
-                                              "Sets the zoom factor.", "")));
+             {"stop", "Stops loading."}})
+      s.entries.push_back(noArgs("browser", fn, "boolean", doc, started));
+    s.entries.push_back(noArgs("browser", "home", "boolean",
+                               "Opens the start address (after a style restart, the one the program was restarted "
+                               "with).",
+                               "`true` once started; `false` when the browser does not take it."));
+    for (const auto& [fn, doc, resolves] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"getCurrentUrl", "Asks for the page's address.", "the address (packaged pages as `file:///...`)."},
+             {"getPageTitle", "Asks for the page's title.", "the title."},
+             {"getUserAgent", "Asks for the user agent.",
+              "the user agent; `\"\"` before the browser is there, `null` when it cannot be read."}})
+      s.entries.push_back(noArgs("browser", fn, fn == "getUserAgent" ? "string | null" : "string", doc, resolves));
+    s.entries.push_back(noArgs("browser", "canGoBack", "boolean", "Asks whether there is a page to go back to.",
+                               "`true` or `false`."));
+    s.entries.push_back(noArgs("browser", "canGoForward", "boolean", "Asks whether there is a page to go forward to.",
+                               "`true` or `false`."));
+    s.entries.push_back(positional("browser", "setUserAgent", {{"userAgent", "string", false, "The user agent."}},
+                                   {expression("userAgent", "userAgent")}, "boolean",
+                                   "Sets the user agent of the requests that follow (pop-up windows included).",
+                                   "`true`. Without `userAgent` there is no answer."));
+    s.entries.push_back(noArgs("browser", "getZoom", "string | null", "Asks for the zoom factor.",
+                               "the factor as text in the user's number format, `\"1\"` for 100%, `\"1,25\"` under a "
+                               "decimal comma; `\"0\"` before the browser is there, `null` when it cannot be read."));
+    s.entries.push_back(positional("browser", "setZoom",
+                                   {{"zoomFactor", "number | string", false,
+                                     "The zoom factor, `1` for 100%, from 0.25 to 5. Read in the user's number "
+                                     "format: under a decimal comma pass the text `'1,5'`."}},
+                                   {expression("zoomFactor", "zoomFactor")}, "boolean", "Sets the zoom factor.",
+                                   "`true`; `false` when it is not a number in the user's format or out of range. "
+                                   "Without `zoomFactor` there is no answer."));
 
     s.entries.push_back(hook("onCloseQuery", "(() => void) | null",
                              "Called when a close query reaches the page: the message event "
@@ -706,6 +744,12 @@ const std::vector<TypeDef>& sharedTypes() {
         {"systemType", "string", false, "For example `x64-based PC`."},
         {"systemDirectory", "string", false, "`Not Available` on this host."},
         {"windowsDirectory", "string", false, "`Not Available` on this host."}},
+       ""},
+      {"WindowBounds", "What `web.window.getSize` resolves to: the outer rectangle in screen pixels.",
+       {{"top", "number", false, "Top edge."},
+        {"left", "number", false, "Left edge."},
+        {"width", "number", false, "Width, frame included."},
+        {"height", "number", false, "Height, frame included."}},
        ""},
       {"Variable", "One variable, as `web.variables.getAllVars` lists it.",
        {{"key", "string", false, "The name."}, {"value", "string", false, "The value."}},

@@ -47,7 +47,8 @@ std::optional<double> parseZoomFactor(std::string_view text, std::string_view de
     if (isDigit(text[i])) {
       plain += text[i++];
       ++digits;
-    } else if (!separatorSeen && !decimalSeparator.empty() && text.substr(i, decimalSeparator.size()) == decimalSeparator) {
+    } else if (!separatorSeen && !decimalSeparator.empty() &&
+               text.substr(i, decimalSeparator.size()) == decimalSeparator) {
       plain += '.';
       i += decimalSeparator.size();
       separatorSeen = true;

@@ -1,0 +1,178 @@
+#include "window/WindowControlQt.h"
+
+#include "common/Text.h"
+#include "window/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QScreen>
+#include <QThread>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace brn::host {
+
+namespace {
+
+using platform::BorderStyle;
+using platform::WindowState;
+
+bool IsFixedSize(const QWidget& w) { return w.minimumSize() == w.maximumSize(); }
+
+// Three kinds of frame the flags can show; each border style is one of them.
+enum class FrameKind { None, Fixed, Sizeable };
+
+FrameKind KindOf(BorderStyle b) {
+  switch (b) {
+  case BorderStyle::None: return FrameKind::None;
+  case BorderStyle::Single:
+  case BorderStyle::Dialog:
+  case BorderStyle::ToolWindow: return FrameKind::Fixed;
+  case BorderStyle::Sizeable:
+  case BorderStyle::SizeToolWin: return FrameKind::Sizeable;
+  }
+  return FrameKind::Sizeable;
+}
+
+} // namespace
+
+TWindowControl::TWindowControl(TfrmMain& window) : W(window) {
+  if (text::iequals(W.Current().CenterWin, "true")) FPlacement = platform::PlacementMode::ScreenCenter;
+}
+
+std::string TWindowControl::title() { return W.windowTitle().toStdString(); }
+
+void TWindowControl::setTitle(const std::string& title) { W.setWindowTitle(QString::fromStdString(title)); }
+
+QMargins TWindowControl::FrameMargins() {
+  const QRect outer = W.frameGeometry();
+  const QRect client = W.geometry();
+  const QMargins seen(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                      outer.bottom() - client.bottom());
+  if (W.windowFlags() & Qt::FramelessWindowHint) return seen;
+  if (!seen.isNull()) {
+    FFrame = seen;
+    return seen;
+  }
+  // A frame just given back is not on the screen yet: the window manager's
+  // frame as last seen stands for it.
+  return FFrame;
+}
+
+platform::WindowBounds TWindowControl::bounds() {
+  const QRect client = W.geometry();
+  const QMargins m = FrameMargins();
+  return {client.x() - m.left(), client.y() - m.top(), client.width() + m.left() + m.right(),
+          client.height() + m.top() + m.bottom()};
+}
+
+void TWindowControl::setBounds(const platform::WindowBounds& b) {
+  // The bounds are the outer rectangle; the toolkit places the client area.
+  const QMargins m = FrameMargins();
+  const QRect client(b.left + m.left(), b.top + m.top(), std::max(0, b.width - m.left() - m.right()),
+                     std::max(0, b.height - m.top() - m.bottom()));
+  // A fixed frame keeps the user from resizing, not the page.
+  if (IsFixedSize(W)) W.setFixedSize(client.size());
+  W.setGeometry(client);
+}
+
+WindowState TWindowControl::state() {
+  const Qt::WindowStates s = W.windowState();
+  // A window hidden in the tray is a minimized application.
+  if ((s & Qt::WindowMinimized) || !W.isVisible()) return WindowState::Minimized;
+  if (s & Qt::WindowMaximized) return WindowState::Maximized;
+  return WindowState::Normal;
+}
+
+void TWindowControl::setState(WindowState state) {
+  const Qt::WindowStates s = W.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+  Qt::WindowStates wanted = s;
+  if (state == WindowState::Maximized) wanted |= Qt::WindowMaximized;
+  if (state == WindowState::Minimized) wanted = W.windowState() | Qt::WindowMinimized;
+  W.setWindowState(wanted);
+  // An iconified window is only given back to the screen by showing it
+  // again. A window hidden in the tray stays there: it comes back through
+  // the tray or a second start.
+  if (state != WindowState::Minimized && W.isVisible()) W.show();
+}
+
+BorderStyle TWindowControl::border() {
+  FrameKind kind = FrameKind::Sizeable;
+  if (W.windowFlags() & Qt::FramelessWindowHint) kind = FrameKind::None;
+  else if (IsFixedSize(W)) kind = FrameKind::Fixed;
+  if (KindOf(FBorder) == kind) return FBorder;
+  // Changed by something else (the settings, another command): the plain style of that kind.
+  switch (kind) {
+  case FrameKind::None: return BorderStyle::None;
+  case FrameKind::Fixed: return BorderStyle::Single;
+  case FrameKind::Sizeable: return BorderStyle::Sizeable;
+  }
+  return BorderStyle::Sizeable;
+}
+
+void TWindowControl::setBorder(BorderStyle border) {
+  const Qt::WindowFlags old = W.windowFlags();
+  // Kept whatever the frame: stay-on-top and the caption buttons the settings chose.
+  const Qt::WindowFlags onTop = old & Qt::WindowStaysOnTopHint;
+  const Qt::WindowFlags buttons = old & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | onTop;
+  switch (border) {
+  case BorderStyle::None: flags |= Qt::FramelessWindowHint; break;
+  case BorderStyle::Single:
+  case BorderStyle::Sizeable:
+    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | buttons;
+    break;
+  case BorderStyle::Dialog:
+  case BorderStyle::ToolWindow:
+  case BorderStyle::SizeToolWin:
+    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    break;
+  }
+  if (KindOf(border) == FrameKind::Fixed) {
+    W.setFixedSize(W.size());
+  } else {
+    W.setMinimumSize(0, 0);
+    W.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  FBorder = border;
+  if (flags == old) return;
+  // New flags give the window a new native window, hidden: show it again
+  // where it was, in the state it had.
+  const bool visible = W.isVisible();
+  const QPoint pos = W.pos();
+  W.setWindowFlags(flags);
+  if (!(W.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) W.move(pos);
+  if (visible) W.show();
+}
+
+std::pair<int, int> TWindowControl::screenSize() {
+  const QScreen* screen = W.screen();
+  if (!screen) throw std::runtime_error("the window is on no screen");
+  const QSize s = screen->geometry().size();
+  return {s.width(), s.height()};
+}
+
+void TWindowControl::pause(std::chrono::milliseconds duration) {
+  QThread::msleep(static_cast<unsigned long>(duration.count()));
+}
+
+void TWindowControl::bringToFront() {
+  W.raise();
+  W.activateWindow();
+}
+
+void TWindowControl::minimizeApplication() { W.MinimizeApplication(); }
+
+void TWindowControl::showAbout() {
+  // Let the page's pending work settle before the modal box takes over.
+  QCoreApplication::processEvents();
+  W.DisplayAbout();
+}
+
+std::vector<std::string> TWindowControl::commandLine() {
+  std::vector<std::string> out{Globals().ExePath.toStdString()};
+  for (const QString& a : W.CommandLine()) out.push_back(a.toStdString());
+  return out;
+}
+
+} // namespace brn::host
