@@ -156,15 +156,22 @@ var w = window.web;
 window.addEventListener("load", async function () {
   var style = await w.styles.getStyle();
   var list = await w.styles.listStyles();
-  if (location.search.indexOf("second") < 0) {
+  var folder = await w.directory.getAppExeDir();
+  var stage = (location.search.match(/stage=(\d)/) || [0, "1"])[1];
+  if (stage === "1") {
     log("first", { style: style, list: list });
     await step("missing", w.styles.setStyle("NoSuchStyle"));
     await step("noFile", w.styles.loadStyleFromFile("/nonexistent/style.qss"));
-    history.replaceState(null, "", location.pathname + "?second=1");
-    await step("switch", w.styles.setStyle("glow"));
+    history.replaceState(null, "", location.pathname + "?stage=2");
+    await w.styles.setStyle("glow");
+  } else if (stage === "2") {
+    await w.files.writeTextFile({ filePath: folder + "second.json",
+      contents: JSON.stringify({ style: style, href: location.href }) });
+    await w.files.writeTextFile({ filePath: folder + "Paper.qss", contents: "QWidget { background: white; }" });
+    history.replaceState(null, "", location.pathname + "?stage=3");
+    await w.styles.loadStyleFromFile(folder + "Paper.qss");
   } else {
-    var folder = await w.directory.getAppExeDir();
-    await w.files.writeTextFile({ filePath: folder + "restarted.json",
+    await w.files.writeTextFile({ filePath: folder + "third.json",
       contents: JSON.stringify({ style: style, href: location.href }) });
     w.app.close();
   }
@@ -178,29 +185,37 @@ class StyleSwitchTest(HostTestCase):
         # With one instance only: the new instance must not give way to the ending one.
         exe = self.build("styles", {"index.html": STYLE_PAGE},
                          settings={"window.title": "Style Test", "compiler.oneInstance": "True"})
-        out = os.path.join(os.path.dirname(exe), "restarted.json")
+        folder = os.path.dirname(exe)
         host = self.start(exe)
         try:
-            deadline = time.time() + 60
-            while not os.path.exists(out) and time.time() < deadline:
-                time.sleep(0.2)
-            got = results(host)
-            self.assertTrue(os.path.exists(out), "no restarted instance wrote its file; console:\n" +
-                            "\n".join(host.console()[-40:]))
-            # The first instance ends once the second is started.
+            # First GLOW, then the style file: each switch starts the program again.
+            second = self.wait_json(host, os.path.join(folder, "second.json"))
+            third = self.wait_json(host, os.path.join(folder, "third.json"))
+            # The first instance ended once the second was started.
             host.wait_exit(30)
         finally:
             self.stop_others(exe)
+        got = results(host)
         first = got["first"][0]
         self.assertIn("GLOW", first["list"])
         self.assertNotEqual(first["style"], "GLOW")
         self.assertEqual(got["missing"], [""])
         self.assertEqual(got["noFile"], [False])
-        # The reply to the switch may never show: the instance ends right after sending it.
-        with open(out, encoding="utf-8-sig") as f:
-            second = json.load(f)
+        # The reply to a switch may never show: the instance ends right after sending it.
         self.assertEqual(second["style"], "GLOW")
-        self.assertTrue(second["href"].endswith("/index.html?second=1"), second["href"])
+        self.assertTrue(second["href"].endswith("/index.html?stage=2"), second["href"])
+        self.assertEqual(third["style"], "Paper")
+        self.assertTrue(third["href"].endswith("/index.html?stage=3"), third["href"])
+
+    def wait_json(self, host, path, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            try:
+                with open(path, encoding="utf-8-sig") as f:
+                    return json.load(f)
+            except (FileNotFoundError, ValueError):
+                time.sleep(0.2)
+        self.fail(f"{os.path.basename(path)} was not written; console:\n" + "\n".join(host.console()[-40:]))
 
     def stop_others(self, exe):
         """Ends any instance of the test's program still running (by process id)."""

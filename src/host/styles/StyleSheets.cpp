@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QTimer>
 
@@ -47,10 +48,12 @@ bool ApplyStyleSheetFile(const QString& path) {
     debuglog::write("Style file could not be loaded: " + path.toStdString());
     return false;
   }
-  const QByteArray bytes = file.readAll();
+  QByteArray bytes = file.readAll();
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
   // A style sheet is text: anything with a NUL byte or broken UTF-8 is not one.
-  const QString sheet = QString::fromUtf8(bytes);
-  if (bytes.contains('\0') || sheet.toUtf8() != bytes || sheet.trimmed().isEmpty()) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString sheet = utf8(bytes);
+  if (bytes.contains('\0') || utf8.hasError() || sheet.trimmed().isEmpty()) {
     debuglog::write("Style file holds no style sheet: " + path.toStdString());
     return false;
   }
