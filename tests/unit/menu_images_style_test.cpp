@@ -9,6 +9,7 @@
 #include "menus/MenuImages.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace brn::test {
 namespace {
@@ -92,9 +93,15 @@ TEST_F(MenuImagesTest, MissingIsSilentAndBrokenIsReportedAndTriedAgain) {
   EXPECT_TRUE(broken.failed);
   images.load("broken.png");
   EXPECT_EQ(decoded.size(), 2u);
-  // A folder is found but cannot be read as a picture.
-  EXPECT_TRUE(images.load(elsewhere.path().string()).index == -1);
-  EXPECT_EQ(images.load("").index, -1);
+  // Folders, pipes and devices are no pictures: not even opened.
+  ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+  for (const std::string& path : {elsewhere.path().string(), std::string("pipe.png"), std::string("/dev/zero"),
+                                  std::string("")}) {
+    const auto r = images.load(path);
+    EXPECT_EQ(r.index, -1) << path;
+    EXPECT_FALSE(r.failed) << path;
+  }
+  EXPECT_EQ(decoded.size(), 2u);
 }
 
 class FakeStyles : public bridge::StyleService {

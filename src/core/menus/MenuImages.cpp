@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace brn::menus {
 
@@ -37,11 +38,16 @@ ImageSource resolveImage(const MemoryFileStore* store, const std::string& appFol
   if (store)
     for (const auto& candidate : storeCandidates(path))
       if (const auto* entry = store->binaryFiles().find(candidate)) return {ImageSource::Store, entry->name};
+  // Only regular files: a pipe or device would hold the window while it is read.
+  const auto isFile = [](const std::string& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+  };
   if (!appFolder.empty()) {
     const std::string beside = appFolder + path;
-    if (platform::fileExists(beside)) return {ImageSource::Disk, beside};
+    if (isFile(beside)) return {ImageSource::Disk, beside};
   }
-  if (platform::fileExists(path)) return {ImageSource::Disk, path};
+  if (isFile(path)) return {ImageSource::Disk, path};
   return {};
 }
 
