@@ -78,6 +78,9 @@ TEST_F(PageMenuTest, BuildsClicksChangesAndClears) {
   bar.actions()[1]->trigger();
   EXPECT_EQ(clicks, (std::vector<int>{10, 2}));
 
+  menu.change({12, std::nullopt, std::nullopt, std::string("img/open.png")});
+  EXPECT_FALSE(items[3]->icon().isNull());
+  EXPECT_EQ(items[3]->toolTip(), "Broken");
   menu.change({1, std::string("Document"), std::nullopt, std::nullopt});
   menu.change({11, std::nullopt, true, std::nullopt});
   EXPECT_EQ(file->text(), "Document");

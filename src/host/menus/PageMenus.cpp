@@ -106,8 +106,9 @@ void TPageMenu::SetPicture(QAction* action, const std::string& path) {
   bool failed = false;
   const QIcon icon = FPictureList->Load(qs(path), &failed);
   if (!icon.isNull()) action->setIcon(icon);
-  // A picture that was found but could not be read leaves its path as the hint.
-  if (failed) action->setToolTip(qs(path));
+  // A picture that was found but could not be read leaves its path as the
+  // hint; a later good picture puts the usual hint (the caption) back.
+  action->setToolTip(failed ? qs(path) : QString());
 }
 
 void TPageMenu::change(const menus::MenuItemChange& change) {
