@@ -5,9 +5,13 @@ Both programs load the same page (bench/app) from a custom scheme out of
 memory; the page measures page -> host -> page round trips itself. Measured:
 start to the page's load event, mean round trip over 1,000 sequential and
 10,000 concurrent calls, and total memory (Pss of every process of the tree).
+Also: the start of the same page packed with 2,000 more files (about 54 MB,
+a third of them encrypted scripts) against the one-page application, and
+the size of the packed one-page application.
 """
 import json
 import os
+import random
 import shutil
 import signal
 import statistics
@@ -94,6 +98,26 @@ def run_once(cmd, env, stream):
     return {"start": loaded, "seq": result["sequentialMeanMs"], "par": result["parallelMeanMs"], "pss": memory}
 
 
+def add_many_files(folder, count=2000, total=54_000_000):
+    """Scripts, style sheets and pictures in 20 subfolders, `total` bytes in all."""
+    rng = random.Random(42)
+    words = ["function", "return", "const", "value", "document", "window", "style", "margin", "padding",
+             "color", "the", "and", "of", "data", "=>", "{", "}", ";\n"]
+    avg = total // count
+    for i in range(count):
+        size = avg // 2 + rng.randrange(avg)
+        sub = os.path.join(folder, f"part{i % 20}")
+        os.makedirs(sub, exist_ok=True)
+        if i % 3 == 2:
+            name, data = f"picture{i}.png", b"\x89" + os.urandom(size - 1)
+        else:
+            text = " ".join(rng.choice(words) for _ in range(size // 4 + 1))
+            name = f"module{i}.js" if i % 3 == 0 else f"sheet{i}.css"
+            data = text.encode()[:size]
+        with open(os.path.join(sub, name), "wb") as f:
+            f.write(data)
+
+
 def main():
     pack = os.path.join(BUILD, "src/pack/brennimar-pack")
     host = os.path.join(BUILD, "src/host/brennimar-host")
@@ -109,16 +133,24 @@ def main():
         packed = os.path.join(work, "benchapp-packed")
         subprocess.run([pack, os.path.join(app, "benchapp.web"), "-o", packed, "--host", host], check=True,
                        stdout=subprocess.DEVNULL)
+        big = os.path.join(work, "bigapp")
+        shutil.copytree(os.path.join(ROOT, "bench/app"), big)
+        add_many_files(big)
+        subprocess.run([pack, "--init", big], check=True, stdout=subprocess.DEVNULL)
+        big_packed = os.path.join(work, "bigapp-packed")
+        subprocess.run([pack, os.path.join(big, "bigapp.web"), "-o", big_packed, "--host", host], check=True,
+                       stdout=subprocess.DEVNULL)
         xvfb, display = start_xvfb()
         env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(work, "config"),
                    XDG_DATA_HOME=os.path.join(work, "data"))
         if os.geteuid() == 0:
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         try:
-            host_runs, bare_runs = [], []
-            for _ in range(RUNS):  # alternate, so both meet the same machine load
+            host_runs, bare_runs, big_runs = [], [], []
+            for _ in range(RUNS):  # alternate, so all meet the same machine load
                 bare_runs.append(run_once([bare, app], env, "stdout"))
                 host_runs.append(run_once([packed, "--debug"], env, "stderr"))
+                big_runs.append(run_once([big_packed, "--debug"], env, "stderr"))
         finally:
             xvfb.terminate()
         med = lambda runs, key: statistics.median(r[key] for r in runs)
@@ -127,11 +159,16 @@ def main():
             ("start to first completed navigation", "start", "s", "<= 1.15x"),
             ("round trip, 1,000 sequential calls (mean)", "seq", "ms", "<= 1.3x"),
             ("round trip, 10,000 calls at once (mean)", "par", "ms", "<= 1.3x"),
-            ("total memory, Pss of all processes", "pss", "kB", "<= 1.1x"),
+            ("total memory, Pss of all processes", "pss", "kB", "<= 1.05x"),
         ]
         for title, key, unit, goal in rows:
             h, b = med(host_runs, key), med(bare_runs, key)
             print(f"{title:45s} host {h:10.3f} {unit:2s}  bare {b:10.3f} {unit:2s}  ratio {h / b:5.2f}x  (goal {goal})")
+        g, h = med(big_runs, "start"), med(host_runs, "start")
+        size = os.path.getsize(big_packed) / 1e6
+        print(f"{'start, 2,000 files (%.0f MB packed) / one page' % size:45s} big  {g:10.3f} s   page {h:10.3f} s   "
+              f"ratio {g / h:5.2f}x  (goal <= 1.10x)")
+        print(f"{'packed one-page application':45s} {os.path.getsize(packed) / 1e6:.2f} MB  (goal <= 2 MB)")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

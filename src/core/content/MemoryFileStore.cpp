@@ -9,6 +9,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -305,7 +307,10 @@ bool MemoryFileStore::LoadZipFromExe(const std::string& exePath,
     if (showMessage) showMessage("Failed to extract appended zip from: " + exePath);
     return false;
   }
-  // The archive is read where it lies: a window of the executable file.
+  // The archive is read where it lies: a window of the executable file,
+  // read entry by entry. (A memory map of the file was measured too: its
+  // pages read count as the program's memory until given back, which put the
+  // filling's peak at 1.18 times the content against 1.09 for this.)
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* src = zip_source_file_create(exePath.c_str(), overlay.offset, zip_int64_t(overlay.size), &error);
@@ -416,7 +421,14 @@ void MemoryFileStore::ensureWorker() {
 
 void MemoryFileStore::runFill() {
   Fill& f = *fill_;
+  // A pause before each entry, for the tests that ask for files while the
+  // store is still being filled (BRENNIMAR_TEST_FILL_DELAY_MS).
+  static const int delayMs = [] {
+    const char* v = std::getenv("BRENNIMAR_TEST_FILL_DELAY_MS");
+    return v ? std::clamp(std::atoi(v), 0, 10000) : 0;
+  }();
   for (;;) {
+    if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     size_t p;
     bool lastOfPlan;
     FillPosition pos;
