@@ -12,7 +12,7 @@ import time
 import unittest
 import zlib
 
-from harness import HostTestCase
+from harness import HOST, PACK, HostTestCase, init_project
 
 LOGGING = r"""
 function log(label, value) { console.log("T: " + label + " " + JSON.stringify(value)); }
@@ -206,6 +206,35 @@ class StyleSwitchTest(HostTestCase):
         self.assertTrue(second["href"].endswith("/index.html?stage=2"), second["href"])
         self.assertEqual(third["style"], "Paper")
         self.assertTrue(third["href"].endswith("/index.html?stage=3"), third["href"])
+
+    def test_development_run_switches_in_place(self):
+        # The packer's development run: the same styles, and the switch keeps
+        # the run going (it cannot be started again without the packer).
+        page = ("<!DOCTYPE html><html><head><title>Dev Styles</title></head><body><script>" + LOGGING + r"""
+var w = window.web;
+window.addEventListener("load", async function () {
+  var list = await w.styles.listStyles();
+  var reply = await w.styles.setStyle("Glow");
+  log("report", { list: list, reply: reply, style: await w.styles.getStyle(), href: location.href });
+});
+</script></body></html>""")
+        folder = os.path.join(self.workdir, "devstyles")
+        project = init_project(folder, {"index.html": page})
+        dev = self.start(PACK, ["--run", project, "--host", HOST, "--", "--debug"], debug=False)
+        report = self.wait_result(dev, "report")[0]
+        self.assertEqual(report["list"], ["GLOW"])
+        self.assertEqual(report["reply"], "Glow")
+        self.assertEqual(report["style"], "GLOW")
+        self.assertTrue(dev.running())
+
+    def wait_result(self, host, label, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            got = results(host).get(label)
+            if got:
+                return got
+            time.sleep(0.2)
+        self.fail(f"no {label!r} result; console:\n" + "\n".join(host.console()[-40:]))
 
     def wait_json(self, host, path, timeout=60):
         deadline = time.time() + timeout

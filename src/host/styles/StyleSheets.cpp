@@ -3,6 +3,7 @@
 #include "common/DebugLog.h"
 #include "content/BuiltInStyles.h"
 #include "content/ExecutableImage.h"
+#include "dev/DevelopmentMode.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QStringDecoder>
 #include <QStyle>
 #include <QTimer>
+
+#include <optional>
 
 namespace brn::host {
 
@@ -27,12 +30,24 @@ void applySheet(const QString& sheet, const QString& name) {
   qApp->setProperty(kActiveStyleProperty, name);
 }
 
+// The bare host (a development run) carries no styles of its own: it offers
+// the ones the packer writes into every program, so a page sees the same.
+bool offersPackerStyles() { return !CarriesPackedApplication(); }
+
+std::optional<std::string> builtInSheet(const QString& name) {
+  if (auto sheet = image::findOwnResource(styles::kStyleResourceType, name.toStdString())) return sheet;
+  if (offersPackerStyles())
+    for (const auto& style : styles::builtInStyles())
+      if (QString::fromStdString(style.name).compare(name, Qt::CaseInsensitive) == 0) return style.sheet;
+  return std::nullopt;
+}
+
 } // namespace
 
 bool ApplyBuiltInStyleSheet(const QString& name) {
   if (name.isEmpty()) return false;
   try {
-    const auto sheet = image::findOwnResource(styles::kStyleResourceType, name.toStdString());
+    const auto sheet = builtInSheet(name);
     if (!sheet) return false;
     applySheet(QString::fromUtf8(sheet->data(), qsizetype(sheet->size())), name.toUpper());
     return true;
@@ -76,6 +91,8 @@ QStringList BuiltInStyleNames() {
   } catch (const std::exception& e) {
     debuglog::write(std::string("Built-in styles could not be listed: ") + e.what());
   }
+  if (names.isEmpty() && offersPackerStyles())
+    for (const auto& style : styles::builtInStyles()) names << QString::fromStdString(style.name);
   return names;
 }
 
@@ -99,6 +116,13 @@ std::string TStyleService::currentAddress() const { return FAddress ? FAddress()
 void TStyleService::restart(const std::vector<std::string>& arguments) {
   QStringList args;
   for (const auto& a : arguments) args << QString::fromStdString(a);
+  // A development run cannot be started again without the packer: the style
+  // stays applied in place and the page goes on.
+  if (CurrentDevelopmentRun()) {
+    DevelopmentNote(QStringLiteral("style switched in place; a packed program starts again with: ") +
+                    args.join(QLatin1Char(' ')));
+    return;
+  }
   // The arguments go to the new process as they are, with no shell between.
   if (!QProcess::startDetached(FExePath, args)) {
     debuglog::write("The program could not be started again: " + FExePath.toStdString());
