@@ -50,13 +50,12 @@ QMargins TWindowControl::FrameMargins() {
   const QMargins seen(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
                       outer.bottom() - client.bottom());
   if (W.windowFlags() & Qt::FramelessWindowHint) return seen;
-  if (!seen.isNull()) {
-    FFrame = seen;
-    return seen;
-  }
-  // A frame just given back is not on the screen yet: the window manager's
-  // frame as last seen stands for it.
-  return FFrame;
+  // A frame just given back takes the window manager a moment to draw and
+  // report; until then the frame as last seen stands for it.
+  if (FFrameChanged.isValid() && FFrameChanged.elapsed() < 2000 && !FFrame.isNull() && seen != FFrame) return FFrame;
+  FFrameChanged.invalidate();
+  if (!seen.isNull()) FFrame = seen;
+  return seen.isNull() ? FFrame : seen;
 }
 
 platform::WindowBounds TWindowControl::bounds() {
@@ -136,6 +135,7 @@ void TWindowControl::setBorder(BorderStyle border) {
   }
   FBorder = border;
   if (flags == old) return;
+  if (old & Qt::FramelessWindowHint) FFrameChanged.start();
   // New flags give the window a new native window, hidden: show it again
   // where it was, in the state it had.
   const bool visible = W.isVisible();

@@ -5,6 +5,7 @@
 // minimize handling.
 #include "platform/WindowControl.h"
 
+#include <QElapsedTimer>
 #include <QMargins>
 
 namespace brn::host {
@@ -42,6 +43,8 @@ private:
 
   TfrmMain& W;
   QMargins FFrame;
+  // Started when the frame comes back, until the window manager reports it.
+  QElapsedTimer FFrameChanged;
   platform::CornerPreference FCorners = platform::CornerPreference::Default;
   platform::PlacementMode FPlacement = platform::PlacementMode::Designed;
   // The last style set, to tell apart the styles one set of window flags
