@@ -209,7 +209,7 @@ struct NoMenu : MenuTarget {
   bool hasEntries() const override { return false; }
   bool hasItem(int) const override { return false; }
   void clear() override {}
-  void append(const std::vector<menus::MenuItemSpec>&) override {}
+  void append(const std::vector<menus::MenuItemDef>&) override {}
   void change(const menus::MenuItemChange&) override {}
 };
 struct NoStyles : StyleService {

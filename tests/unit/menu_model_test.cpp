@@ -12,10 +12,10 @@
 namespace brn::test {
 namespace {
 
-using menus::MenuItemSpec;
+using menus::MenuItemDef;
 
 // "1:File{2:Open,-,3:Quit(off)[q.png]}" — ids, captions, separators, flags.
-std::string render(const std::vector<MenuItemSpec>& items) {
+std::string render(const std::vector<MenuItemDef>& items) {
   std::string out;
   for (const auto& i : items) {
     if (!out.empty()) out += ",";
@@ -133,9 +133,9 @@ public:
   bool hasEntries() const override { return !items.empty(); }
   bool hasItem(int id) const override { return find(items, id) != nullptr; }
   void clear() override { items.clear(); }
-  void append(const std::vector<MenuItemSpec>& add) override { items.insert(items.end(), add.begin(), add.end()); }
+  void append(const std::vector<MenuItemDef>& add) override { items.insert(items.end(), add.begin(), add.end()); }
   void change(const menus::MenuItemChange& c) override {
-    MenuItemSpec* item = find(items, c.id);
+    MenuItemDef* item = find(items, c.id);
     ASSERT_NE(item, nullptr);
     if (c.caption) item->caption = *c.caption;
     if (c.enabled) item->enabled = *c.enabled;
@@ -143,18 +143,18 @@ public:
   }
   void created() override { ++createdCount; }
 
-  static MenuItemSpec* find(std::vector<MenuItemSpec>& list, int id) {
+  static MenuItemDef* find(std::vector<MenuItemDef>& list, int id) {
     for (auto& i : list) {
       if (!i.separator && i.id == id) return &i;
       if (auto* sub = find(i.children, id)) return sub;
     }
     return nullptr;
   }
-  static const MenuItemSpec* find(const std::vector<MenuItemSpec>& list, int id) {
-    return find(const_cast<std::vector<MenuItemSpec>&>(list), id);
+  static const MenuItemDef* find(const std::vector<MenuItemDef>& list, int id) {
+    return find(const_cast<std::vector<MenuItemDef>&>(list), id);
   }
 
-  std::vector<MenuItemSpec> items;
+  std::vector<MenuItemDef> items;
   int createdCount = 0;
 };
 

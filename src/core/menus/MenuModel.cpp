@@ -74,27 +74,27 @@ public:
   explicit Reader(const KnownIds& known) : known_(known) {}
 
   // Builds the element, or leaves `out` untouched when it is skipped.
-  void item(const Json& element, std::vector<MenuItemSpec>& out) {
+  void item(const Json& element, std::vector<MenuItemDef>& out) {
     if (!element.is_object()) throw MenuItemError("Menu item is not a JSON object");
-    MenuItemSpec spec;
-    spec.separator = readBool(element, "separator", false);
-    if (spec.separator) {
-      out.push_back(std::move(spec));
+    MenuItemDef def;
+    def.separator = readBool(element, "separator", false);
+    if (def.separator) {
+      out.push_back(std::move(def));
       return;
     }
-    spec.caption = readText(element, "caption");
-    if (spec.caption == "-") {
-      out.push_back(MenuItemSpec{true, -1, "-", true, {}, {}});
+    def.caption = readText(element, "caption");
+    if (def.caption == "-") {
+      out.push_back(MenuItemDef{true, -1, "-", true, {}, {}});
       return;
     }
-    spec.id = readId(element);
-    if (spec.id == -1 || spec.caption.empty()) return;
-    spec.enabled = readBool(element, "enabled", true);
-    spec.image = readText(element, "image");
-    claim(spec.id);
+    def.id = readId(element);
+    if (def.id == -1 || def.caption.empty()) return;
+    def.enabled = readBool(element, "enabled", true);
+    def.image = readText(element, "image");
+    claim(def.id);
     if (const Json* sub = member(element, "items"); sub && sub->is_array())
-      for (const Json& child : *sub) item(child, spec.children);
-    out.push_back(std::move(spec));
+      for (const Json& child : *sub) item(child, def.children);
+    out.push_back(std::move(def));
   }
 
   bool isKnown(int id) const { return taken_.count(id) != 0 || (known_ && known_(id)); }
@@ -111,11 +111,11 @@ private:
 
 } // namespace
 
-std::vector<MenuItemSpec> readMenu(std::string_view text, const KnownIds& known) {
+std::vector<MenuItemDef> readMenu(std::string_view text, const KnownIds& known) {
   std::optional<bridge::PageMessage> holder;
   const Json& array = parseArray(text, holder);
   Reader reader(known);
-  std::vector<MenuItemSpec> out;
+  std::vector<MenuItemDef> out;
   for (const Json& element : array) reader.item(element, out);
   return out;
 }
@@ -130,9 +130,9 @@ std::vector<MenuStep> readMenuUpdate(std::string_view text, const KnownIds& know
     const int id = readId(element);
     if (id == -1) continue;
     if (!reader.isKnown(id)) {
-      std::vector<MenuItemSpec> built;
+      std::vector<MenuItemDef> built;
       reader.item(element, built);
-      for (auto& spec : built) steps.push_back(MenuStep{false, {}, std::move(spec)});
+      for (auto& def : built) steps.push_back(MenuStep{false, {}, std::move(def)});
       continue;
     }
     MenuStep step;
@@ -148,7 +148,7 @@ std::vector<MenuStep> readMenuUpdate(std::string_view text, const KnownIds& know
   return steps;
 }
 
-std::size_t countEntries(const std::vector<MenuItemSpec>& items) {
+std::size_t countEntries(const std::vector<MenuItemDef>& items) {
   std::size_t n = items.size();
   for (const auto& i : items) n += countEntries(i.children);
   return n;

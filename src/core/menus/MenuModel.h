@@ -20,13 +20,13 @@
 
 namespace brn::menus {
 
-struct MenuItemSpec {
+struct MenuItemDef {
   bool separator = false;
   int id = -1;
   std::string caption;
   bool enabled = true;
   std::string image;
-  std::vector<MenuItemSpec> children;
+  std::vector<MenuItemDef> children;
 };
 
 // What an update changes on an item that exists; members left out stay.
@@ -42,7 +42,7 @@ struct MenuItemChange {
 struct MenuStep {
   bool isChange = false;
   MenuItemChange change;
-  MenuItemSpec item;
+  MenuItemDef item;
 };
 
 // The text is not a JSON array (or nests too deep to be a menu).
@@ -63,7 +63,7 @@ using KnownIds = std::function<bool(int id)>;
 
 // Reads a whole menu for building. Throws MenuFormatError or MenuItemError;
 // `known` names the identifiers the menu already holds.
-std::vector<MenuItemSpec> readMenu(std::string_view text, const KnownIds& known = {});
+std::vector<MenuItemDef> readMenu(std::string_view text, const KnownIds& known = {});
 
 // Reads an update: elements whose identifier the menu holds (or an earlier
 // element of the same update adds) change that item; members of the wrong
@@ -71,6 +71,6 @@ std::vector<MenuItemSpec> readMenu(std::string_view text, const KnownIds& known 
 std::vector<MenuStep> readMenuUpdate(std::string_view text, const KnownIds& known);
 
 // The number of items and separators, sub-items included.
-std::size_t countEntries(const std::vector<MenuItemSpec>& items);
+std::size_t countEntries(const std::vector<MenuItemDef>& items);
 
 } // namespace brn::menus

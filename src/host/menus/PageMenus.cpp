@@ -60,10 +60,10 @@ void TPageMenu::clear() {
   if (OnChanged) OnChanged();
 }
 
-void TPageMenu::append(const std::vector<menus::MenuItemSpec>& items) {
+void TPageMenu::append(const std::vector<menus::MenuItemDef>& items) {
   if (!FRoot) return;
-  for (const auto& spec : items) {
-    QAction* action = Build(FRoot, spec);
+  for (const auto& def : items) {
+    QAction* action = Build(FRoot, def);
     // A sub-menu goes with its menu object; a plain entry with its action.
     if (QMenu* sub = action->menu())
       FTopLevel.emplace_back(sub);
@@ -73,26 +73,26 @@ void TPageMenu::append(const std::vector<menus::MenuItemSpec>& items) {
   if (OnChanged) OnChanged();
 }
 
-QAction* TPageMenu::Build(QWidget* parent, const menus::MenuItemSpec& spec) {
-  if (spec.separator) {
+QAction* TPageMenu::Build(QWidget* parent, const menus::MenuItemDef& def) {
+  if (def.separator) {
     auto* separator = new QAction(parent);
     separator->setSeparator(true);
     parent->addAction(separator);
     return separator;
   }
   QAction* action = nullptr;
-  if (!spec.children.empty()) {
+  if (!def.children.empty()) {
     // An item with sub-items opens a menu of its own.
-    auto* sub = new QMenu(qs(spec.caption), parent);
+    auto* sub = new QMenu(qs(def.caption), parent);
     sub->setToolTipsVisible(true);
     action = sub->menuAction();
-    for (const auto& child : spec.children) Build(sub, child);
+    for (const auto& child : def.children) Build(sub, child);
   } else {
-    action = new QAction(qs(spec.caption), parent);
+    action = new QAction(qs(def.caption), parent);
   }
-  action->setEnabled(spec.enabled);
-  SetPicture(action, spec.image);
-  const int id = spec.id;
+  action->setEnabled(def.enabled);
+  SetPicture(action, def.image);
+  const int id = def.id;
   QObject::connect(action, &QAction::triggered, action, [this, id] {
     if (FOnClick) FOnClick(id);
   });

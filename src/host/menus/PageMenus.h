@@ -50,7 +50,7 @@ public:
   bool hasEntries() const override;
   bool hasItem(int id) const override { return FItems.count(id) != 0; }
   void clear() override;
-  void append(const std::vector<menus::MenuItemSpec>& items) override;
+  void append(const std::vector<menus::MenuItemDef>& items) override;
   void change(const menus::MenuItemChange& change) override;
 
   QWidget* Root() const { return FRoot; }
@@ -60,7 +60,7 @@ public:
   std::function<void()> OnChanged;
 
 private:
-  QAction* Build(QWidget* parent, const menus::MenuItemSpec& spec);
+  QAction* Build(QWidget* parent, const menus::MenuItemDef& def);
   void SetPicture(QAction* action, const std::string& path);
 
   QPointer<QWidget> FRoot;

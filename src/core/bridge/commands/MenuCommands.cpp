@@ -38,13 +38,13 @@ void create(const PageMessage& m, const CommandEnv& env, MenuTarget& target, con
         } else if (target.hasEntries()) {
           return answer(c, true, "Menu already exists");
         }
-        std::vector<menus::MenuItemSpec> specs;
+        std::vector<menus::MenuItemDef> defs;
         try {
-          specs = menus::readMenu(items, [&](int id) { return target.hasItem(id); });
+          defs = menus::readMenu(items, [&](int id) { return target.hasItem(id); });
         } catch (const menus::MenuFormatError&) {
           return answer(c, false, texts.invalid);
         }
-        target.append(specs);
+        target.append(defs);
         if (tray) target.created();
         answer(c, true, texts.created);
       },

@@ -24,7 +24,7 @@ public:
   // Removes every entry and forgets every identifier.
   virtual void clear() = 0;
   // Appends the items, with their sub-items, at the top level.
-  virtual void append(const std::vector<menus::MenuItemSpec>& items) = 0;
+  virtual void append(const std::vector<menus::MenuItemDef>& items) = 0;
   virtual void change(const menus::MenuItemChange& change) = 0;
   // The tray menu was created (the host shows it on the tray icon).
   virtual void created() {}
