@@ -51,7 +51,7 @@ TEST_F(PageMenuTest, BuildsClicksChangesAndClears) {
       R"([{"id":1,"caption":"File","items":[{"id":10,"caption":"Open","image":"/img/open.png"},)"
       R"({"separator":true},{"id":11,"caption":"Quit","enabled":false,"image":"img/open.png"},)"
       R"({"id":12,"caption":"Broken","image":"/img/broken.png"},{"id":13,"caption":"Gone","image":"/img/none.png"}]},)"
-      R"({"id":2,"caption":"Run"}])"));
+      R"({"id":2,"caption":"Run","image":"/img/open.png"}])"));
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(menu.hasEntries());
 
@@ -71,6 +71,10 @@ TEST_F(PageMenuTest, BuildsClicksChangesAndClears) {
   EXPECT_EQ(items[3]->toolTip(), "/img/broken.png");
   EXPECT_TRUE(items[4]->icon().isNull());
   EXPECT_EQ(items[4]->toolTip(), "Gone");
+  // The bar's own entries keep their captions: a bar would draw the picture instead.
+  EXPECT_TRUE(bar.actions()[1]->icon().isNull());
+  menu.change({2, std::nullopt, std::nullopt, std::string("/img/open.png")});
+  EXPECT_TRUE(bar.actions()[1]->icon().isNull());
   // Two paths of one stored picture: decoded once.
   EXPECT_EQ(pictures.DecodedCount(), 1u);
 

@@ -91,18 +91,21 @@ QAction* TPageMenu::Build(QWidget* parent, const menus::MenuItemDef& def) {
     action = new QAction(qs(def.caption), parent);
   }
   action->setEnabled(def.enabled);
-  SetPicture(action, def.image);
   const int id = def.id;
   QObject::connect(action, &QAction::triggered, action, [this, id] {
     if (FOnClick) FOnClick(id);
   });
   parent->addAction(action);
+  SetPicture(action, def.image);
   FItems[id] = action;
   return action;
 }
 
 void TPageMenu::SetPicture(QAction* action, const std::string& path) {
   if (path.empty() || !FPictureList) return;
+  // A menu bar draws an entry's picture instead of its caption: the bar's own
+  // entries keep their captions, pictures show in the menus below them.
+  if (qobject_cast<QMenuBar*>(FRoot.data()) && FRoot->actions().contains(action)) return;
   bool failed = false;
   const QIcon icon = FPictureList->Load(qs(path), &failed);
   if (!icon.isNull()) action->setIcon(icon);
