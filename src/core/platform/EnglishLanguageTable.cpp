@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::string_view kEnglish = R"json({
   "0001": "About",
+  "0433": "Continue",
+  "0459": "Compiled ",
+  "0460": "Created with ",
   "0463": "Help",
   "0464": "Cu&t",
   "0465": "&Copy",

@@ -7,7 +7,15 @@
 #include "window/MainWindow.h"
 #include "window/PopoutMode.h"
 
+#include "bridge/UrlOpen.h"
+#include "common/HostLog.h"
+#include "window/ChromeRules.h"
+
 #include <QAction>
+#include <QFileDialog>
+#include <QImage>
+#include <QPixmap>
+#include <QSaveFile>
 #include <QActionGroup>
 #include <QMenu>
 #include <QWebEnginePage>
@@ -58,6 +66,7 @@ void TBuiltinMenus::BuildPresetTrayPopupMenu() {
   About2 = m->addAction(QStringLiteral("About"));
   connect(About2, &QAction::triggered, &W, &TfrmMain::DisplayAbout);
   Help1 = m->addAction(QStringLiteral("Help"));
+  connect(Help1, &QAction::triggered, this, &TBuiltinMenus::Help);
   Exit2 = m->addAction(QStringLiteral("Exit"));
   connect(Exit2, &QAction::triggered, &W, &TfrmMain::ExitApplication);
 }
@@ -71,6 +80,7 @@ void TBuiltinMenus::BuildBrowsePopupMenu() {
   Language1 = m->addAction(QStringLiteral("Language"));
   connect(Language1, &QAction::triggered, this, &TBuiltinMenus::MenuChangeLanguage);
   Help2 = m->addAction(QStringLiteral("Help"));
+  connect(Help2, &QAction::triggered, this, &TBuiltinMenus::Help);
   m->addSeparator();
   auto editing = [this, m](const QString& caption, const QKeySequence& keys, QWebEnginePage::WebAction action) {
     QAction* a = m->addAction(caption);
@@ -106,8 +116,12 @@ void TBuiltinMenus::BuildBrowsePopupMenu() {
   m->addSeparator();
   TakeScreenshot1 = m->addAction(QStringLiteral("Take Screenshot"));
   TakeScreenshot1->setShortcut(QKeySequence(QStringLiteral("Shift+Ctrl+S")));
+  TakeScreenshot1->setShortcutVisibleInContextMenu(true);
+  connect(TakeScreenshot1, &QAction::triggered, this, &TBuiltinMenus::TakeScreenshot);
   Print1 = m->addAction(QStringLiteral("Print"));
   Print1->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+  Print1->setShortcutVisibleInContextMenu(true);
+  connect(Print1, &QAction::triggered, this, &TBuiltinMenus::Print);
   m->addSeparator();
   MinimizetoTray1 = m->addAction(QStringLiteral("Minimize to Tray"));
   connect(MinimizetoTray1, &QAction::triggered, this, &TBuiltinMenus::MinimizeToTrayClick);
@@ -172,6 +186,47 @@ void TBuiltinMenus::ApplyMenuLanguage() {
 
 void TBuiltinMenus::MenuChangeLanguage() {
   if (ChangeLanguage(W.Current(), &W)) ApplyMenuLanguage();
+}
+
+void TBuiltinMenus::Help() {
+  const TProjectItem& s = W.Current();
+  const QString website = QString::fromStdString(s.Website);
+  switch (chrome::HelpActionFor(s.Website, s.PopupAction)) {
+  case chrome::HelpAction::Nothing: break;
+  case chrome::HelpAction::ShowInMainWindow:
+    W.BringTheWindowUp();
+    W.BrowserParentWidget()->setFocus();
+    if (QWebEnginePage* page = W.Page()) page->load(ToBrowserUrl(website));
+    break;
+  case chrome::HelpAction::NewBrowserWindow: OpenUrlInNewBrowserWindow(website); break;
+  case chrome::HelpAction::DefaultBrowser: OpenUrlInDefaultBrowser(website); break;
+  }
+}
+
+void TBuiltinMenus::TakeScreenshot() {
+  QWebEngineView* view = W.Browser();
+  if (!view) return;
+  QFileDialog dialog(&W);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  // The chosen file is replaced without a second question.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QStringLiteral("PNG files (*.png)"));
+  dialog.setDefaultSuffix(QStringLiteral("png"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString name = dialog.selectedFiles().first();
+  if (name.isEmpty()) return;
+  // Written beside the target and moved over it, so a failed capture never
+  // leaves half a picture in place of an existing file.
+  const QImage capture = view->grab().toImage();
+  QSaveFile file(name);
+  if (!file.open(QIODevice::WriteOnly) || !capture.save(&file, "PNG") || !file.commit())
+    DebugOutput(QStringLiteral("Screenshot could not be written: ") + name);
+}
+
+void TBuiltinMenus::Print() {
+  // The page's own print, as a person pressing Ctrl+P in a browser gets it.
+  W.RunScript(QStringLiteral("window.print();"));
 }
 
 void TBuiltinMenus::UsePopoutClick() {

@@ -38,6 +38,12 @@ public:
   void StartMaximizedClick();
   void MinimizeToTrayClick();
   void MenuChangeLanguage();
+  // Help: the application's web site, as PopupAction says.
+  void Help();
+  // Asks for a PNG file name and writes a capture of the browser's visible area.
+  void TakeScreenshot();
+  // Prints the page.
+  void Print();
 
   QMenu* BrowsePopupMenu = nullptr;
   QMenu* PresetTrayPopupMenu = nullptr;

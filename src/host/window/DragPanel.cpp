@@ -1,6 +1,9 @@
 #include "window/DragPanel.h"
 
+#include "window/PlacementRules.h"
+
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace brn::host {
 
@@ -36,6 +39,42 @@ TDragPanel::TDragPanel(QWidget* clientArea) : QWidget(clientArea) {
 void TDragPanel::Layout(const QRect& client) {
   setGeometry(client);
   FBox->move((client.width() - FBox->width()) / 2, 50);
+}
+
+void TDragPanel::ShowAndFocus() {
+  show();
+  raise();
+  setFocus(Qt::OtherFocusReason);
+}
+
+void TDragPanel::Nudge(char direction) {
+  QWidget* w = window();
+  const chrome::Point p = chrome::NudgedPosition({w->x(), w->y()}, direction);
+  w->move(p.x, p.y);
+  raise();
+}
+
+void TDragPanel::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() != Qt::LeftButton) return;
+  FDragging = true;
+  FDragStart = event->globalPosition().toPoint();
+  FWindowStart = window()->pos();
+  grabMouse();
+}
+
+void TDragPanel::mouseMoveEvent(QMouseEvent* event) {
+  if (!FDragging) return;
+  // The window follows the pointer by as much as it moved since the button
+  // went down. Screen coordinates, so the window's own moves (which the
+  // panel makes with it) never feed back into the distance.
+  window()->move(FWindowStart + event->globalPosition().toPoint() - FDragStart);
+}
+
+void TDragPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !FDragging) return;
+  FDragging = false;
+  releaseMouse();
 }
 
 } // namespace brn::host

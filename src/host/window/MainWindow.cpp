@@ -542,7 +542,13 @@ bool TfrmMain::event(QEvent* event) {
 void TfrmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !FShown) return;
-  FPlacement->StateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+  const Qt::WindowStates oldState = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  FPlacement->StateChanged(oldState);
+  // The application's minimize handling: to the tray when the user chose so.
+  if ((windowState() & Qt::WindowMinimized) && !(oldState & Qt::WindowMinimized))
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) FTray->Minimized();
+    });
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,12 @@
 
 #include "window/MainWindow.h"
 
+#include "common/HostLog.h"
+#include "window/PlacementRules.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace brn::host {
@@ -27,6 +33,29 @@ void TPopoutMode::SetEnabled(bool on) {
 
 void TPopoutMode::Stop() { FMouseTimer->stop(); }
 
-void TPopoutMode::CheckMousePosition() {}
+void TPopoutMode::CheckMousePosition() {
+  // The timer waits while a check runs, so checks never overlap.
+  FMouseTimer->stop();
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) {
+    const QRect area = primary->availableGeometry();
+    const QPoint pointer = QCursor::pos();
+    const QRect outer = W.frameGeometry();
+    const platform::TEdgePosition edge = W.Choices().EdgePosition;
+    const chrome::PopoutStep step = chrome::DecidePopoutStep(
+        edge, {pointer.x(), pointer.y()}, {area.x(), area.y(), area.width(), area.height()},
+        chrome::PopoutSlack(int(QGuiApplication::screens().size())), W.MouseInForm(),
+        {outer.x(), outer.y(), outer.width(), outer.height()});
+    if (step == chrome::PopoutStep::PopUp) {
+      if (edge == platform::TEdgePosition::epRight) DebugOutput(QStringLiteral("Triggering right edge popup"));
+      W.BringTheWindowUp();
+      W.SetMouseInForm(true);
+    } else if (step == chrome::PopoutStep::HideAgain) {
+      W.MinimizeApplication();
+      W.SetMouseInForm(false);
+    }
+  }
+  if (W.Choices().UsePopOutFlag) FMouseTimer->start();
+}
 
 } // namespace brn::host

@@ -3,7 +3,11 @@
 #include "common/Text.h"
 #include "window/MainWindow.h"
 
+#include "window/PlacementRules.h"
+
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 
@@ -11,6 +15,9 @@ namespace brn::host {
 
 TTrayControl::TTrayControl(TfrmMain& window) : QObject(&window), W(window) {
   TrayIcon1 = new QSystemTrayIcon(&window);
+  connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) BringTheWindowUp();
+  });
 }
 
 void TTrayControl::SetUp() {
@@ -25,6 +32,18 @@ void TTrayControl::BringTheWindowUp() {
   if (!W.isVisible()) {
     TrayIcon1->setVisible(false);
     W.show();
+    if (W.Choices().UsePopOutFlag) {
+      // At the popout edge of the primary work area.
+      if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect area = primary->availableGeometry();
+        const QRect outer = W.frameGeometry();
+        const chrome::Point p = chrome::PopoutPosition(
+            W.Choices().EdgePosition, {area.x(), area.y(), area.width(), area.height()}, outer.width(), outer.height());
+        W.move(p.x, p.y);
+      }
+    }
+    W.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    W.show();
     W.setWindowState(W.LastState() & Qt::WindowMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
     W.raise();
     W.activateWindow();
@@ -36,7 +55,19 @@ void TTrayControl::BringTheWindowUp() {
   }
 }
 
-void TTrayControl::MinimizeHandler() { W.showMinimized(); }
+void TTrayControl::MinimizeHandler() {
+  if (!W.isMinimized()) W.showMinimized();
+  Minimized();
+}
+
+void TTrayControl::Minimized() {
+  // A desktop without a tray could never bring a hidden window back.
+  if (!text::iequals(W.Current().UseTrayIcon, "true") || !W.Choices().MinToTrayFlag ||
+      !QSystemTrayIcon::isSystemTrayAvailable() || !W.isVisible())
+    return;
+  TrayIcon1->show();
+  W.hide();
+}
 
 void TTrayControl::HideToTray() {
   // Without a tray a hidden window could never be brought back: it is

@@ -26,6 +26,9 @@ public:
   // "Minimize to System Tray" on, the window goes to the tray; otherwise it
   // stays minimized normally.
   void MinimizeHandler();
+  // The window was minimized (by its minimize button, the window manager
+  // or MinimizeHandler): hidden to the tray as MinimizeHandler says.
+  void Minimized();
   // A refused close: the window hides in the tray (minimized where no tray
   // can bring it back).
   void HideToTray();
