@@ -5,10 +5,14 @@ the test checks them with what a person sees of the window from outside."""
 import json
 import os
 import re
+import shutil
+import subprocess
 import time
 import unittest
+import uuid
 
 from harness import HostTestCase
+from test_user_values import Hive
 
 HELPERS = r"""
 function log(label, value) { console.log("T: " + label + " " + JSON.stringify(value)); }
@@ -283,6 +287,68 @@ class WindowCommandsTest(CommandsTestCase):
         self.assertEqual(got["restore"], True)
         self.assertEqual(got["restState"], ["normal"])
         self.assertEqual(got["about"], True)
+
+
+class TrayMinimizeTest(CommandsTestCase):
+    """windowMinimize goes through the application's minimize handling: with
+    the tray icon and the user's "Minimize to System Tray" on, the window
+    hides in the tray."""
+
+    def setUp(self):
+        super().setUp()
+        if shutil.which("trayer") is None:
+            self.skipTest("trayer is not installed")
+        self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                      "--width", "200", "--height", "32"],
+                                     env=dict(os.environ, DISPLAY=self.display.name),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.5)
+
+    def tearDown(self):
+        super().tearDown()
+        self.tray.terminate()
+        self.tray.wait(10)
+
+    def tray_icon_shown(self, host):
+        """The host's small window at the bottom of the screen, in the tray."""
+        for wid in self.display.xdotool("search", "--onlyvisible", "--pid", str(host.proc.pid)).split():
+            out = self.display.xdotool("getwindowgeometry", "--shell", wid)
+            g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+            if "WIDTH" in g and int(g["WIDTH"]) <= 64 and int(g["Y"]) > 900:
+                return True
+        return False
+
+    def test_minimize_hides_to_the_tray(self):
+        guid = "{" + str(uuid.uuid4()).upper() + "}"
+        Hive(self.sandbox.home).write("Software\\Quillacre\\MordavineBuilder\\" + guid + "\\Settings",
+                                      "MinToTray", 1)
+        body = r"""
+  await sleep(1500);
+  await step("minimize", w.app.windowMinimize());
+  await sleep(1000);
+  await ask("state", { type: "web.window.getState" });
+  log("hidden", "yes");
+  await sleep(3000);
+  await step("restore", w.app.windowRestore());
+  await sleep(1000);
+  await ask("stillHidden", { type: "web.window.getState" });
+  log("done", "yes");
+"""
+        exe = self.build("traymin", {"index.html": page("Tray min", body)},
+                         settings={"guid": guid, "window.title": "Tray min", "ui.useTrayIcon": "true"})
+        host = self.start(exe)
+        self.display.wait_window("^Tray min$")
+        got = self.wait_results(host, "hidden")
+        self.assertEqual(got["minimize"], True)
+        self.assertEqual(got["state"], ["minimized"])
+        # Hidden in the tray: the window is not on the screen, and the icon is.
+        self.assertEqual(self.display.find_windows("^Tray min$"), [])
+        self.assertTrue(self.tray_icon_shown(host))
+        got = self.wait_results(host, "done")
+        # Restoring the state does not take the window out of the tray.
+        self.assertEqual(got["restore"], True)
+        self.assertEqual(got["stillHidden"], ["minimized"])
+        self.assertEqual(self.display.find_windows("^Tray min$"), [])
 
 
 PAGES_SCRIPT = r"""
