@@ -176,6 +176,27 @@ class AboutAndMenuTest(WindowCase):
         self.assertEqual(host.wait_exit(30), 0)
 
 
+    def test_without_about_help_comes_first_and_print_asks_for_a_printer(self):
+        name = "Help App"
+        help_page = "<html><head><title>Help page</title></head><body><script>" \
+                    "console.log('T: loaded ' + document.title)</script></body></html>"
+        exe = self.app(name, {"advanced.disableAboutFrm": "true", "website": "file:///help.html",
+                              "advanced.popupAction": "2"}, files={"help.html": help_page})
+        host, window = self.open(exe, name)
+        # About is hidden, so the first entry is Help, which shows the web
+        # site in the window (PopupAction 2).
+        self.context_menu(window, ["Down", "Return"])
+        host.wait_console("T: loaded Help page", timeout=20)
+        self.assertEqual(self.display.find_windows("^" + re.escape(name) + " "), [])
+        # Print, third from the bottom, opens the print dialog.
+        self.context_menu(window, ["Up", "Up", "Up", "Return"])
+        self.wait_dialog("Print")
+        self.display.press_until_gone("^Print$", "Escape")
+        self.assertTrue(host.running())
+        self.display.request_close(window)
+        self.assertEqual(host.wait_exit(30), 0)
+
+
 class KeysTest(WindowCase):
 
     def test_developer_keys_and_alt_w_never_reach_the_page(self):

@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QActionGroup>
 #include <QMenu>
@@ -225,8 +227,21 @@ void TBuiltinMenus::TakeScreenshot() {
 }
 
 void TBuiltinMenus::Print() {
-  // The page's own print, as a person pressing Ctrl+P in a browser gets it.
-  W.RunScript(QStringLiteral("window.print();"));
+  QWebEngineView* view = W.Browser();
+  if (!view) return;
+  // The printer lives until the browser has finished printing to it.
+  auto* printer = new QPrinter(QPrinter::HighResolution);
+  QPrintDialog dialog(printer, &W);
+  if (dialog.exec() != QDialog::Accepted) {
+    delete printer;
+    return;
+  }
+  auto done = std::make_shared<QMetaObject::Connection>();
+  *done = connect(view, &QWebEngineView::printFinished, this, [printer, done](bool) {
+    QObject::disconnect(*done);
+    delete printer;
+  });
+  view->print(printer);
 }
 
 void TBuiltinMenus::UsePopoutClick() {

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -547,12 +548,17 @@ void TfrmMain::changeEvent(QEvent* event) {
   // The application's minimize handling: to the tray when the user chose so.
   if ((windowState() & Qt::WindowMinimized) && !(oldState & Qt::WindowMinimized))
     QTimer::singleShot(0, this, [this] {
-      if (isMinimized()) FTray->Minimized();
+      if (isMinimized()) FTray->MinimizeHandler();
     });
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ClientArea && event->type() == QEvent::Resize) LayoutClient();
+  // The pointer over the window's own surface (around the browser) counts
+  // as being in the window for the popout mode.
+  if (watched == ClientArea && event->type() == QEvent::Enter) FMouseInForm = true;
+  if (watched == ClientArea && event->type() == QEvent::Leave && !frameGeometry().contains(QCursor::pos()))
+    FMouseInForm = false;
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -672,7 +678,10 @@ qint32 TfrmMain::WMActivateInstance() {
 
 void TfrmMain::BringTheWindowUp() { FTray->BringTheWindowUp(); }
 
-void TfrmMain::MinimizeApplication() { FTray->MinimizeHandler(); }
+void TfrmMain::MinimizeApplication() {
+  // Minimized first; the minimize handling (changeEvent) takes it to the tray.
+  showMinimized();
+}
 
 void TfrmMain::DisplayAbout() { ShowAboutBox(*this); }
 

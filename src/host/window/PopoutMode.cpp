@@ -4,6 +4,7 @@
 
 #include "common/HostLog.h"
 #include "window/PlacementRules.h"
+#include "window/TrayControl.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -51,7 +52,8 @@ void TPopoutMode::CheckMousePosition() {
       W.BringTheWindowUp();
       W.SetMouseInForm(true);
     } else if (step == chrome::PopoutStep::HideAgain) {
-      W.MinimizeApplication();
+      // Back to the tray only when the user's tray hiding is on.
+      W.Tray().MinimizeHandler();
       W.SetMouseInForm(false);
     }
   }

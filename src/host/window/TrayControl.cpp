@@ -56,15 +56,11 @@ void TTrayControl::BringTheWindowUp() {
 }
 
 void TTrayControl::MinimizeHandler() {
-  if (!W.isMinimized()) W.showMinimized();
-  Minimized();
-}
-
-void TTrayControl::Minimized() {
   // A desktop without a tray could never bring a hidden window back.
   if (!text::iequals(W.Current().UseTrayIcon, "true") || !W.Choices().MinToTrayFlag ||
       !QSystemTrayIcon::isSystemTrayAvailable() || !W.isVisible())
     return;
+  if (!W.isMinimized()) W.setWindowState(W.windowState() | Qt::WindowMinimized);
   TrayIcon1->show();
   W.hide();
 }

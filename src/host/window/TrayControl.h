@@ -22,13 +22,11 @@ public:
   // Shows a hidden window (at the popout edge in popout mode) and raises it;
   // in every case the window ends up a normal, not topmost, window.
   void BringTheWindowUp();
-  // The application's minimize: with the tray icon and the user's
-  // "Minimize to System Tray" on, the window goes to the tray; otherwise it
-  // stays minimized normally.
+  // The application's minimize handling (after a minimize, and from the
+  // popout mode): with the tray icon and the user's "Minimize to System
+  // Tray" on, the window goes minimized to the tray; otherwise nothing
+  // happens (a minimized window stays minimized normally).
   void MinimizeHandler();
-  // The window was minimized (by its minimize button, the window manager
-  // or MinimizeHandler): hidden to the tray as MinimizeHandler says.
-  void Minimized();
   // A refused close: the window hides in the tray (minimized where no tray
   // can bring it back).
   void HideToTray();
