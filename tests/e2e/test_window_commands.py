@@ -30,6 +30,17 @@ function raw(msg, wait) {
   });
 }
 async function ask(label, msg, wait) { log(label, await raw(msg, wait)); }
+// Asks again until the reply is `want` (the window manager acts in its own
+// time) or some seconds have passed; logs the last reply.
+async function settle(label, msg, want) {
+  var deadline = Date.now() + 10000, got;
+  for (;;) {
+    got = await raw(Object.assign({}, msg));
+    if (JSON.stringify(got) === JSON.stringify(want) || Date.now() > deadline) break;
+    await sleep(200);
+  }
+  log(label, got);
+}
 async function step(label, promise) {
   try { log(label, await promise); } catch (e) { log(label, "rejected: " + (e && e.message || e)); }
 }
@@ -77,35 +88,29 @@ class WindowCommandsTest(CommandsTestCase):
   await ask("getTitle", W("getTitle"));
   await ask("setTitleBad", W("setTitle", { title: [1] }));
   await ask("setSize", W("setSize", { left: 100, top: 80, width: 640, height: 480 }));
-  await sleep(800);
-  await ask("getSize", W("getSize"));
+  await settle("getSize", W("getSize"), [{ top: 80, left: 100, width: 640, height: 480 }]);
   log("sized", "yes");
   await raw({ type: "web.app.windowMaximize", callbackId: "" });   // no callback: nothing happens
   await ask("getState0", W("getState"));
   await ask("setSizeBad", W("setSize", { top: 5, width: "wide" }));
   await ask("setSizeWidth", W("setSize", { width: 700 }));
-  await sleep(800);
-  await ask("getSize2", W("getSize"));
+  await settle("getSize2", W("getSize"), [{ top: 80, left: 100, width: 700, height: 480 }]);
   await ask("setStateCaps", W("setState", { state: "Maximized" }));
   await sleep(500);
   await ask("getState1", W("getState"));
   await ask("setStateMax", W("setState", { state: "maximized" }));
-  await sleep(800);
-  await ask("getState2", W("getState"));
+  await settle("getState2", W("getState"), ["maximized"]);
   await ask("isFull1", A("isFullScreen"));
   await ask("setBorderNone", W("setBorder", { border: "none" }));
-  await sleep(800);
-  await ask("getBorder1", W("getBorder"));
+  await settle("getBorder1", W("getBorder"), ["none"]);
   await ask("isFull2", A("isFullScreen"));
   await ask("exitFull0", A("exitFullScreen"));
-  await sleep(800);
-  await ask("getBorder2", W("getBorder"));
-  await ask("getState3", W("getState"));
+  await settle("getBorder2", W("getBorder"), ["sizeable"]);
+  await settle("getState3", W("getState"), ["normal"]);
   await ask("setBorderBogus", W("setBorder", { border: "sizable" }));
   await ask("getBorder3", W("getBorder"));
   await ask("setBorderDialog", W("setBorder", { border: "dialog" }));
-  await sleep(500);
-  await ask("getBorder4", W("getBorder"));
+  await settle("getBorder4", W("getBorder"), ["dialog"]);
   await ask("setBorderSizeable", W("setBorder", { border: "sizeable" }));
   await sleep(500);
   await ask("setCorners", W("setRoundedCorners", { corners: "small" }));
@@ -113,38 +118,31 @@ class WindowCommandsTest(CommandsTestCase):
   await ask("setCornersBad", W("setRoundedCorners", { corners: "Small" }));
   await ask("getCorners2", W("getRoundedCorners"));
   await ask("setSize3", W("setSize", { left: 50, top: 60, width: 600, height: 400 }));
-  await sleep(800);
-  await ask("before", W("getSize"));
+  await settle("before", W("getSize"), [{ top: 60, left: 50, width: 600, height: 400 }]);
   await ask("enterFull", A("enterFullScreen"));
-  await sleep(1000);
-  await ask("fullSize", W("getSize"));
+  await settle("fullSize", W("getSize"), [{ top: 0, left: 0, width: 1280, height: 1024 }]);
   await ask("isFull3", A("isFullScreen"));
   log("full", "yes");
   await sleep(1500);
   await ask("exitFull", A("exitFullScreen"));
-  await sleep(1000);
-  await ask("afterSize", W("getSize"));
-  await ask("afterBorder", W("getBorder"));
-  await ask("afterState", W("getState"));
+  await settle("afterSize", W("getSize"), [{ top: 60, left: 50, width: 600, height: 400 }]);
+  await settle("afterBorder", W("getBorder"), ["sizeable"]);
+  await settle("afterState", W("getState"), ["normal"]);
   await ask("isFull4", A("isFullScreen"));
   await ask("enterTwice1", A("enterFullScreen"));
   await sleep(800);
   await ask("enterTwice2", A("enterFullScreen"));
   await sleep(800);
   await ask("exitTwice", A("exitFullScreen"));
-  await sleep(800);
-  await ask("twiceBorder", W("getBorder"));
+  await settle("twiceBorder", W("getBorder"), ["none"]);
   await ask("twiceFull", A("isFullScreen"));
   await ask("exitAgain", A("exitFullScreen"));
-  await sleep(800);
-  await ask("againBorder", W("getBorder"));
-  await ask("againState", W("getState"));
+  await settle("againBorder", W("getBorder"), ["sizeable"]);
+  await settle("againState", W("getState"), ["normal"]);
   await step("apiMax", w.app.windowMaximize());
-  await sleep(800);
-  await ask("apiMaxState", W("getState"));
+  await settle("apiMaxState", W("getState"), ["maximized"]);
   await step("apiRestore", w.app.windowRestore());
-  await sleep(800);
-  await ask("apiRestoreState", W("getState"));
+  await settle("apiRestoreState", W("getState"), ["normal"]);
   await ask("noCallbackMember", { type: "web.app.windowMaximize", callbackId: undefined });
   await ask("noCallbackState", W("getState"));
   await ask("emptyCallback", { type: "web.window.getTitle", callbackId: "" });
@@ -253,13 +251,11 @@ class WindowCommandsTest(CommandsTestCase):
         body = r"""
   await step("args", w.app.getCmdArgs());
   await step("minimize", w.app.windowMinimize());
-  await sleep(1000);
-  await ask("minState", { type: "web.window.getState" });
+  await settle("minState", { type: "web.window.getState" }, ["minimized"]);
   log("minimized", "yes");
   await sleep(1500);
   await step("restore", w.app.windowRestore());
-  await sleep(1000);
-  await ask("restState", { type: "web.window.getState" });
+  await settle("restState", { type: "web.window.getState" }, ["normal"]);
   await step("about", w.app.showAbout());
   log("done", "yes");
 """

@@ -84,15 +84,15 @@ WindowState TWindowControl::state() {
 }
 
 void TWindowControl::setState(WindowState state) {
+  // A window hidden in the tray stays there: it comes back through the tray
+  // or a second start. (Changing the native state of the hidden window
+  // would map it again behind the toolkit's back.)
+  if (!W.isVisible()) return;
   const Qt::WindowStates s = W.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
   Qt::WindowStates wanted = s;
   if (state == WindowState::Maximized) wanted |= Qt::WindowMaximized;
   if (state == WindowState::Minimized) wanted = W.windowState() | Qt::WindowMinimized;
   W.setWindowState(wanted);
-  // An iconified window is only given back to the screen by showing it
-  // again. A window hidden in the tray stays there: it comes back through
-  // the tray or a second start.
-  if (state != WindowState::Minimized && W.isVisible()) W.show();
 }
 
 BorderStyle TWindowControl::border() {
