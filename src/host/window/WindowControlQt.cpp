@@ -1,6 +1,7 @@
 #include "window/WindowControlQt.h"
 
 #include "common/Text.h"
+#include "settings/ProjectItem.h"
 #include "window/MainWindow.h"
 
 #include <QCoreApplication>
@@ -111,9 +112,11 @@ BorderStyle TWindowControl::border() {
 
 void TWindowControl::setBorder(BorderStyle border) {
   const Qt::WindowFlags old = W.windowFlags();
-  // Kept whatever the frame: stay-on-top and the caption buttons the settings chose.
+  // Kept whatever the frame: stay-on-top, and the caption buttons the settings chose.
   const Qt::WindowFlags onTop = old & Qt::WindowStaysOnTopHint;
-  const Qt::WindowFlags buttons = old & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+  Qt::WindowFlags buttons;
+  if (readrule::offIfFalse(W.Current().WinShowMinBtn)) buttons |= Qt::WindowMinimizeButtonHint;
+  if (readrule::offIfFalse(W.Current().WinShowMaxBtn)) buttons |= Qt::WindowMaximizeButtonHint;
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | onTop;
   switch (border) {
   case BorderStyle::None: flags |= Qt::FramelessWindowHint; break;
