@@ -5,6 +5,7 @@
 #include "dev/DevelopmentMode.h"
 #include "settings/ProjectManager.h"
 #include "startup/EngineArguments.h"
+#include "startup/FreedMemory.h"
 #include "startup/StartUp.h"
 #include "window/MainWindow.h"
 
@@ -51,6 +52,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
 int main(int argc, char* argv[]) {
+  brn::host::TuneAllocator();
   // The browser's sandbox cannot run as root; ordinary users keep it.
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -129,7 +131,10 @@ int main(int argc, char* argv[]) {
   // browser start; damage found on the way ends the program as damage found
   // at once does: the message, and exit code 1.
   frmMain->MemoryFiles().whenFilled([target = frmMain.get()](const std::string& failure) {
-    if (failure.empty()) return;
+    if (failure.empty()) {
+      brn::host::ReleaseFreedMemory(); // what reading the archive dropped
+      return;
+    }
     QMetaObject::invokeMethod(
         target,
         [target, why = QString::fromStdString(failure)] {
