@@ -638,7 +638,7 @@ StoreHit MemoryFileStore::findKey(const std::string& key) const {
     pos = f.plan[p];
     if (f.plan[p].external) {
       // External files are few and read in their turn.
-      f.progress.wait(lock, [&] { return f.done > p || !f.filling(); });
+      f.progress.wait(lock, [&] { return f.done > p || !f.filling() || !f.running; });
       return {};
     }
     if (auto it = f.prepared.find(p); it != f.prepared.end()) early = it->second;
