@@ -149,6 +149,10 @@ class WindowCommandsTest(CommandsTestCase):
   await step("apiTitle", w.window.getTitle());
   await step("apiSize", w.window.getSize());
   await step("apiCorners", w.window.getRoundedCorners());
+  // The most extreme numbers the page can send are taken, and the window lives on.
+  await ask("setSizeExtreme", W("setSize", { top: -2147483648, left: 2147483647, width: 2147483647, height: -5 }));
+  await sleep(500);
+  await ask("aliveTitle", W("getTitle"));
   log("done", "yes");
 """
         exe = self.build("wincmd", {"index.html": page("Window commands", body)},
@@ -215,6 +219,8 @@ class WindowCommandsTest(CommandsTestCase):
         self.assertEqual(got["apiTitle"], 'Say "hi" \\ now\nLine two')
         self.assertEqual(set(got["apiSize"].keys()), {"top", "left", "width", "height"})
         self.assertEqual(got["apiCorners"], "small")
+        self.assertEqual(got["setSizeExtreme"], [True])
+        self.assertEqual(got["aliveTitle"], ['Say "hi" \\ now\nLine two'])
 
     def test_full_screen_covers_the_screen_and_comes_back(self):
         body = r"""

@@ -68,9 +68,14 @@ platform::WindowBounds TWindowControl::bounds() {
 
 void TWindowControl::setBounds(const platform::WindowBounds& b) {
   // The bounds are the outer rectangle; the toolkit places the client area.
+  // The page may send any 32-bit numbers: they are brought into the range a
+  // window can have before any arithmetic.
+  const auto clamp = [](long long v, long long lo) {
+    return static_cast<int>(std::clamp<long long>(v, lo, QWIDGETSIZE_MAX));
+  };
   const QMargins m = FrameMargins();
-  const QRect client(b.left + m.left(), b.top + m.top(), std::max(0, b.width - m.left() - m.right()),
-                     std::max(0, b.height - m.top() - m.bottom()));
+  const QRect client(clamp(0LL + b.left + m.left(), -QWIDGETSIZE_MAX), clamp(0LL + b.top + m.top(), -QWIDGETSIZE_MAX),
+                     clamp(0LL + b.width - m.left() - m.right(), 0), clamp(0LL + b.height - m.top() - m.bottom(), 0));
   // A fixed frame keeps the user from resizing, not the page.
   if (IsFixedSize(W)) W.setFixedSize(client.size());
   W.setGeometry(client);
