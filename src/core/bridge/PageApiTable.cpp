@@ -127,12 +127,6 @@ Entry positional(std::string ns, std::string fn, std::vector<Param> params, std:
   return e;
 }
 
-// A command this host does not answer yet.
-Entry unanswered(Entry e) {
-  e.answered = false;
-  return e;
-}
-
 Entry hook(std::string fn, std::string type, std::string doc, bool called = true) {
   Entry e;
   e.shape = Shape::EventHook;
