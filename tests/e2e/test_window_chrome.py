@@ -297,6 +297,26 @@ class TrayTest(WindowCase):
         self.assertTrue(host.running())
         host.stop()
 
+    def test_tray_menu_choices_are_stored_and_exit_ends_the_program(self):
+        name = "Menu Tray"
+        exe = self.app(name, {"ui.useTrayIcon": "true", "advanced.minToTrayOnClose": "True"})
+        host, window = self.open(exe, name)
+        icon = self.tray_icon(host, name)
+
+        def tray_menu(keys):
+            self.display.xdotool("mousemove", str(icon[0]), str(icon[1]), "click", "3")
+            time.sleep(0.8)
+            for key in keys:
+                self.display.xdotool("key", key)
+                time.sleep(0.15)
+        # The second entry, after Show Window, is Use Popout; the last is Exit.
+        tray_menu(["Down", "Down", "Return"])
+        time.sleep(0.5)
+        tray_menu(["Up", "Return"])  # Exit
+        self.assertEqual(host.wait_exit(30), 0)
+        self.assertEqual(self.hive.read(self.settings_key, "UsePopOut"), (INTEGER, 1))
+        self.assertEqual(self.hive.read(self.settings_key, "MinToTray"), (INTEGER, 0))
+
     def test_popout_at_the_left_edge(self):
         name = "Pop App"
         for value_name, value in [("UsePopOut", 1), ("popPos", "epLeft"), ("MinToTray", 1), ("StartMin", 1)]:
