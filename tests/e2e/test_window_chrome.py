@@ -25,6 +25,17 @@ document.addEventListener("keydown", function (e) {
 """
 
 
+def tiny_png(width=8, height=8):
+    """A small red picture in PNG form."""
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    rows = b"".join(b"\0" + b"\xff\0\0" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def wait_for(check, timeout=20, what="the condition"):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -150,6 +161,30 @@ class AboutAndMenuTest(WindowCase):
                 self.assertTrue(host.running())
                 self.display.request_close(window)
                 self.assertEqual(host.wait_exit(30), 0)
+
+    def test_about_pictures_come_from_the_store_by_prefix(self):
+        name = "Pictures"
+        # The logo is packed under its prefix and found by the file-name part
+        # of a Windows path; the background is missing and says so.
+        exe = self.app(name, {"version": "1", "window.title": "Pictures Window",
+                              "ui.aboutBrandImage": "C:\\art\\logo.png", "ui.aboutBackImg": "back.png"},
+                       files={"abtbrand-logo.png": tiny_png()})
+        host = self.start(exe)
+        host.wait_console("T: loaded Pictures", timeout=90)
+        window = self.display.wait_window("^Pictures Window$", timeout=30)[0]
+        time.sleep(1.5)
+        self.context_menu(window, ["Down", "Return"])
+        message = self.wait_dialog(name)
+        self.display.xdotool("key", "--window", message, "ctrl+c")
+        text = wait_for(lambda: self.clipboard(), what="the message on the clipboard")
+        self.assertIn("Failed to load image from VFS. Check if abtbackimg-back.png exists in the zip archive.", text)
+        self.assertNotIn("abtbrand", text)
+        self.display.press_until_gone("^" + name + "$", "Return")
+        # The box opens after the message.
+        self.display.wait_window("^Pictures 1$", timeout=20)
+        self.display.press_until_gone("^Pictures 1$", "Return")
+        self.display.request_close(window)
+        self.assertEqual(host.wait_exit(30), 0)
 
     def test_screenshot_replaces_the_chosen_file_with_a_png(self):
         name = "Shot App"

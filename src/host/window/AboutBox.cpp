@@ -158,10 +158,15 @@ TfrmAbout::TfrmAbout(TfrmMain& owner)
 void TfrmAbout::LoadPicture(const std::string& setting, const char* prefix, QLabel* picture) {
   if (setting.empty()) return;
   const QString name = QString::fromLatin1(prefix) + FileNamePart(setting);
-  if (!LoadImageFromVFS(name, picture))
-    QMessageBox::warning(this, windowTitle(),
-                         QStringLiteral("Failed to load image from VFS. Check if ") + name +
-                             QStringLiteral(" exists in the zip archive."));
+  if (LoadImageFromVFS(name, picture)) return;
+  QMessageBox message(QMessageBox::Warning, QString::fromStdString(W.Current().AppTitle),
+                      QStringLiteral("Failed to load image from VFS. Check if ") + name +
+                          QStringLiteral(" exists in the zip archive."),
+                      QMessageBox::Ok, this);
+  // Ctrl+C copies the message, as on the desktop the program was made for.
+  auto* copy = new QShortcut(QKeySequence::Copy, &message);
+  connect(copy, &QShortcut::activated, &message, [&message] { QApplication::clipboard()->setText(message.text()); });
+  message.exec();
 }
 
 bool TfrmAbout::LoadImageFromVFS(const QString& name, QLabel* picture) {
