@@ -223,6 +223,10 @@ class AboutAndMenuTest(WindowCase):
         self.context_menu(window, ["Down", "Return"])
         host.wait_console("T: loaded Help page", timeout=20)
         self.assertEqual(self.display.find_windows("^" + re.escape(name) + " "), [])
+        # "&Home (Alt + Home)": its caption's H goes back to the start page.
+        before = host.console().count("T: loaded " + name)
+        self.context_menu(window, ["h"])
+        wait_for(lambda: host.console().count("T: loaded " + name) > before, what="Home")
         # Print, third from the bottom, opens the print dialog.
         self.context_menu(window, ["Up", "Up", "Up", "Return"])
         self.wait_dialog("Print")
