@@ -62,6 +62,23 @@ bool IsLocalInitiator(const QUrl& initiator) {
   return host == QLatin1String(kContentHost) || host == QLatin1String(kAppFolderHost);
 }
 
+bool IsPopupInitiator(const QUrl& initiator) {
+  return initiator.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) == 0 &&
+         initiator.host().toLower() == QLatin1String(kPopupHost);
+}
+
+QUrl PopupUrlFor(const QUrl& requested) {
+  const QString scheme = requested.scheme().toLower();
+  QUrl url = requested;
+  if (scheme == QLatin1String("file") && requested.toString(QUrl::FullyEncoded).startsWith(QLatin1String("file:///"))) {
+    url = ToBrowserUrl(requested.toString(QUrl::FullyEncoded));
+  } else if (scheme != QLatin1String(kAppScheme) || requested.host().toLower() != QLatin1String(kContentHost)) {
+    return requested;
+  }
+  url.setHost(QString::fromLatin1(kPopupHost));
+  return url;
+}
+
 TAppSchemeHandler::TAppSchemeHandler(const MemoryFileStore* store, QString appFolder, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), store_(store), appFolder_(std::move(appFolder)) {}
 
@@ -69,22 +86,25 @@ void TAppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   // Packaged files and the disk behind them are for the application's own
   // pages and the host; a request started by any other origin (a web page
   // the window was led to, or a frame of one) is denied.
-  if (!IsLocalInitiator(job->initiator())) {
+  const QString host = job->requestUrl().host().toLower();
+  const bool popupToPopup = IsPopupInitiator(job->initiator()) && host == QLatin1String(kPopupHost);
+  if (!IsLocalInitiator(job->initiator()) && !popupToPopup) {
     DebugOutput(QStringLiteral("Request denied to ") + job->initiator().toString() + QStringLiteral(": ") +
                 job->requestUrl().toString());
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  const QString host = job->requestUrl().host().toLower();
-  if (host == QLatin1String(kContentHost)) serveContent(job);
+  if (host == QLatin1String(kContentHost)) serveContent(job, false);
+  else if (host == QLatin1String(kPopupHost)) serveContent(job, true);
   else if (host == QLatin1String(kAppFolderHost)) serveAppFolder(job);
   else job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }
 
-void TAppSchemeHandler::serveContent(QWebEngineUrlRequestJob* job) {
-  if (onContentRequest) onContentRequest();
+void TAppSchemeHandler::serveContent(QWebEngineUrlRequestJob* job, bool forPopup) {
+  if (onContentRequest && !forPopup) onContentRequest();
   const QByteArray uri = FileUriForContentUrl(job->requestUrl()).toUtf8();
-  const ResourceAnswer answer = answerResourceRequest(std::string_view(uri.constData(), size_t(uri.size())), store_);
+  const ResourceAnswer answer =
+      answerResourceRequest(std::string_view(uri.constData(), size_t(uri.size())), store_, forPopup);
   switch (answer.status) {
   case 200: {
     const QByteArray mediaType = QByteArray::fromStdString(answer.mediaType);
@@ -137,6 +157,21 @@ void TAppSchemeHandler::serveAppFolder(QWebEngineUrlRequestJob* job) {
 void TFileUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   const QUrl url = info.requestUrl();
   const QString scheme = url.scheme().toLower();
+  if (IsPopupInitiator(info.initiator())) {
+    // A pop-up's packaged page: its file:/// references are packaged
+    // addresses of the pop-up origin; nothing else of the scheme is reachable.
+    if (scheme == QLatin1String("file") && url.toString(QUrl::FullyEncoded).startsWith(QLatin1String("file:///"))) {
+      info.redirect(PopupUrlFor(url));
+      return;
+    }
+    if (scheme == QLatin1String("file") ||
+        (scheme == QLatin1String(kAppScheme) && url.host().toLower() != QLatin1String(kPopupHost))) {
+      DebugOutput(QStringLiteral("Request denied to ") + info.initiator().toString() + QStringLiteral(": ") +
+                  url.toString());
+      info.block(true);
+    }
+    return;
+  }
   if ((scheme == QLatin1String("file") || scheme == QLatin1String(kAppScheme)) &&
       !IsLocalInitiator(info.initiator())) {
     DebugOutput(QStringLiteral("Request denied to ") + info.initiator().toString() + QStringLiteral(": ") +

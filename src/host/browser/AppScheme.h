@@ -21,6 +21,10 @@ inline constexpr char kAppScheme[] = "app";
 inline constexpr char kContentHost[] = "content";
 // The fixed virtual host that maps to the executable's folder.
 inline constexpr char kAppFolderHost[] = "appdir";
+// Packaged content for pop-up windows: the same store, the pop-up serving
+// rules (no disk fallback), and an origin of its own, so a pop-up's page
+// cannot reach into the main window's page or its native API.
+inline constexpr char kPopupHost[] = "popup";
 
 // Registers the scheme (Secure, CorsEnabled, LocalAccessAllowed). Must run
 // before the application object is created.
@@ -33,6 +37,13 @@ QString FileUriForContentUrl(const QUrl& url);
 // True for a request the application's own pages or the host started
 // (an empty initiator, app://content or app://appdir).
 bool IsLocalInitiator(const QUrl& initiator);
+// True for a request a pop-up's packaged page started (app://popup); such
+// a page reaches app://popup only.
+bool IsPopupInitiator(const QUrl& initiator);
+// The address a pop-up window loads for a requested one: packaged
+// addresses (app://content/<rest>, "file:///<rest>") become
+// app://popup/<rest>; any other address is kept.
+QUrl PopupUrlFor(const QUrl& requested);
 // "scheme://host[:port]" as a page's location.origin reads; "null" when opaque.
 QString OriginOf(const QUrl& url);
 
@@ -45,7 +56,7 @@ public:
   std::function<void()> onContentRequest;
 
 private:
-  void serveContent(QWebEngineUrlRequestJob* job);
+  void serveContent(QWebEngineUrlRequestJob* job, bool forPopup);
   void serveAppFolder(QWebEngineUrlRequestJob* job);
   const MemoryFileStore* store_;
   QString appFolder_;

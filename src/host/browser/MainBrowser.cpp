@@ -5,6 +5,7 @@
 
 #include "bridge/WebAPIGenerator.h"
 #include "browser/AppScheme.h"
+#include "browser/BrowserExtras.h"
 #include "browser/BrowserView.h"
 #include "browser/ProfileLocation.h"
 #include "browser/RuntimeCheck.h"
@@ -212,8 +213,9 @@ void TfrmMain::AfterCreated() {
   FPage->setZoomFactor(std::max(zoom, 0.25));
   // 3.
   WVBrowser1->setFocus();
-  // 4. External drop: the browser takes dropped files itself only when allowed.
-  WVBrowser1->setAcceptDrops(text::iequals(s.AllowExternalDrop, "True"));
+  // 4. External drop (the browser takes dropped files itself only when
+  //    allowed), and with it the pop-up and download handling.
+  InstallPopupsDropsAndDownloads(this, WVBrowser1, FPage, s, [this](const QString& script) { RunScript(script); });
   // 5. to 7. The app folder host, the colour scheme and the file:/// filter
   //          are part of the profile set up at engine start.
   // 8.

@@ -1,0 +1,87 @@
+#include "browser/FileDrops.h"
+
+#include "bridge/FileDropEvent.h"
+#include "common/HostLog.h"
+
+#include <QChildEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace brn::host {
+
+QStringList DroppedFilePaths(const QMimeData* data) {
+  QStringList paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths << url.toLocalFile();
+  return paths;
+}
+
+TFileDropFilter::TFileDropFilter(QWidget* view, std::function<void(const QString&)> runScript)
+    : QObject(view), FRunScript(std::move(runScript)) {
+  // The browser's drawing area is a child widget that takes drags itself;
+  // the filter sits on the view and on every widget inside it, also on
+  // those the browser creates later.
+  view->setAcceptDrops(true);
+  view->installEventFilter(this);
+  for (QWidget* child : view->findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+bool TFileDropFilter::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+  case QEvent::ChildAdded: {
+    auto* child = static_cast<QChildEvent*>(event)->child();
+    if (child && child->isWidgetType()) {
+      child->installEventFilter(this);
+      for (QWidget* inner : child->findChildren<QWidget*>()) inner->installEventFilter(this);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  case QEvent::DragEnter:
+  case QEvent::DragMove: {
+    auto* e = static_cast<QDragMoveEvent*>(event);
+    // The paths are read while the drag comes in: some sources no longer
+    // hand out their data once they have sent the drop.
+    if (event->type() == QEvent::DragEnter) FEnteredPaths = DroppedFilePaths(e->mimeData());
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    return true;
+  }
+  case QEvent::DragLeave:
+    FEnteredPaths.clear();
+    event->accept();
+    return true;
+  case QEvent::Drop: {
+    auto* e = static_cast<QDropEvent*>(event);
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    QStringList paths = DroppedFilePaths(e->mimeData());
+    if (paths.isEmpty()) paths = FEnteredPaths;
+    FEnteredPaths.clear();
+    if (paths.isEmpty()) return true;
+    std::vector<std::string> list;
+    list.reserve(size_t(paths.size()));
+    for (const QString& p : paths) list.push_back(p.toStdString());
+    DebugOutput(QStringLiteral("Files dropped: ") + paths.join(QStringLiteral(", ")));
+    if (FRunScript) FRunScript(QString::fromStdString(bridge::FileDropEventScript(list)));
+    return true;
+  }
+  default:
+    return QObject::eventFilter(watched, event);
+  }
+}
+
+void InstallFileDropHandling(QWidget* view, const QString& allowExternalDrop,
+                             std::function<void(const QString&)> runScript) {
+  if (allowExternalDrop.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+    view->setAcceptDrops(true);
+    return;
+  }
+  new TFileDropFilter(view, std::move(runScript));
+}
+
+} // namespace brn::host

@@ -1,0 +1,193 @@
+#include "browser/PopupRouter.h"
+
+#include "bridge/UrlOpen.h"
+#include "browser/AppScheme.h"
+#include "browser/BrowserView.h"
+#include "browser/PopupRules.h"
+#include "common/HostLog.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+
+namespace brn::host {
+
+namespace {
+
+// The design size of a pop-up's browser area.
+constexpr int kDesignWidth = 624;
+constexpr int kDesignHeight = 441;
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+// A pop-up page's console, marked so it is never taken for the main page's.
+class TPopupPage : public TBrowserPage {
+public:
+  using TBrowserPage::TBrowserPage;
+
+protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                const QString&) override {
+    DebugOutput(QStringLiteral("popup console: ") + message);
+  }
+};
+
+} // namespace
+
+QString AddressForRules(const QUrl& url) {
+  const QString host = url.host().toLower();
+  if (url.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) == 0 &&
+      (host == QLatin1String(kContentHost) || host == QLatin1String(kPopupHost)))
+    return FileUriForContentUrl(url);
+  return url.toString(QUrl::FullyEncoded);
+}
+
+// ------------------------------------------------------------------ TChildForm
+
+TChildForm::TChildForm(QWidget* owner, TPopupRouter* router, const QUrl& url, const QRect& requestedGeometry,
+                       const QString& caption)
+    : QWidget(owner, Qt::Window), FRouter(router) {
+  setAttribute(Qt::WA_DeleteOnClose, true);
+  setWindowTitle(caption);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FPage = new TPopupPage(router->profile(), this);
+  FBrowser = new TBrowserView(this);
+  FBrowser->setPage(FPage);
+  layout->addWidget(FBrowser);
+
+  connect(FPage, &QWebEnginePage::titleChanged, this, &TChildForm::titleChanged);
+  // Closing from inside the page's own event: the window goes once the
+  // event has returned.
+  connect(FPage, &QWebEnginePage::windowCloseRequested, this, [this] {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  });
+  connect(FPage, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+    if (FRouter) FRouter->popupRequest(this, request);
+  });
+
+  place(requestedGeometry);
+  FPage->load(PopupUrlFor(url));
+}
+
+QWebEnginePage* TChildForm::page() const { return FPage; }
+
+void TChildForm::place(const QRect& requestedGeometry) {
+  const QWidget* owner = parentWidget();
+  std::optional<popup::Rect> ownerRect;
+  if (owner) {
+    const QRect g = owner->geometry();
+    ownerRect = popup::Rect{g.left(), g.top(), g.width(), g.height()};
+  }
+  const popup::Features features = popup::featuresFromRequestedGeometry(
+      {requestedGeometry.left(), requestedGeometry.top(), requestedGeometry.width(), requestedGeometry.height()});
+  const popup::Placement placement = popup::placePopup(features, ownerRect);
+  if (!placement.logLine.empty()) DebugOutput(QString::fromStdString(placement.logLine));
+
+  QRect rect(0, 0, kDesignWidth, kDesignHeight);
+  if (placement.window) {
+    rect = QRect(placement.window->left, placement.window->top, placement.window->width, placement.window->height);
+  } else {
+    if (placement.size) rect.setSize(QSize(placement.size->first, placement.size->second));
+    // Centred on the owner (or the screen) until the page names a position.
+    const QRect around = owner ? owner->geometry()
+                               : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                   : QRect());
+    if (!around.isNull()) rect.moveCenter(around.center());
+  }
+  if (placement.position) FClientPosition = QPoint(placement.position->first, placement.position->second);
+  setGeometry(rect);
+}
+
+void TChildForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (FClientPosition) keepBrowserAreaAt(20);
+}
+
+// Window managers commonly take the position a window asks for as its
+// frame's (north-west gravity), whatever the window's hints say, and the
+// toolkit only learns the frame after the window is shown. So the window
+// opens at its size, and once the frame is known it asks for the position
+// less the frame's offset, which puts the browser area (the client area)
+// at the page's position.
+void TChildForm::keepBrowserAreaAt(int attemptsLeft) {
+  if (!FClientPosition) return;
+  const QPoint frameOffset = geometry().topLeft() - pos();
+  if (!frameOffset.isNull() || attemptsLeft <= 0) {
+    setGeometry(QRect(*FClientPosition - frameOffset, geometry().size()));
+    FClientPosition.reset();
+    return;
+  }
+  QTimer::singleShot(50, this, [this, attemptsLeft] { keepBrowserAreaAt(attemptsLeft - 1); });
+}
+
+void TChildForm::titleChanged(const QString& title) {
+  if (!FRouter) return;
+  const TPopupSettings& s = FRouter->settings();
+  setWindowTitle(QString::fromStdString(
+      popup::popupCaption(utf8(s.TitleType), utf8(s.AppTitle), utf8(s.WinTitle), utf8(title), utf8(windowTitle()))));
+}
+
+// ---------------------------------------------------------------- TPopupRouter
+
+TPopupRouter::TPopupRouter(QWidget* mainWindow, QWebEnginePage* mainPage, TPopupSettings settings)
+    : QObject(mainPage), FMainWindow(mainWindow), FMainPage(mainPage), FSettings(std::move(settings)) {
+  connect(mainPage, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) { mainWindowRequest(request); });
+}
+
+QWebEngineProfile* TPopupRouter::profile() const { return FMainPage ? FMainPage->profile() : nullptr; }
+
+// A request that is not opened in a page is refused by the engine once the
+// handler returns; "handled" without a window needs nothing more.
+void TPopupRouter::mainWindowRequest(QWebEngineNewWindowRequest& request) {
+  const QUrl url = request.requestedUrl();
+  const QString address = AddressForRules(url);
+  DebugOutput(QStringLiteral("New window requested: ") + address);
+  switch (popup::mainWindowAction(utf8(FSettings.PopupAction))) {
+  case popup::Action::Refuse:
+    return;
+  case popup::Action::SameBrowser:
+    if (FMainPage) FMainPage->load(url);
+    return;
+  case popup::Action::NewBrowserWindow:
+    OpenUrlInNewBrowserWindow(address);
+    return;
+  case popup::Action::DefaultBrowser:
+    OpenUrlInDefaultBrowser(address);
+    return;
+  case popup::Action::ChildWindow: {
+    if (!FMainWindow || !profile()) return;
+    auto* child = new TChildForm(FMainWindow, this, url, request.requestedGeometry(),
+                                 QString::fromStdString(popup::initialCaption(utf8(FSettings.AppTitle), nullptr)));
+    child->show();
+    return;
+  }
+  }
+}
+
+void TPopupRouter::popupRequest(TChildForm* from, QWebEngineNewWindowRequest& request) {
+  const QUrl url = request.requestedUrl();
+  const std::string address = utf8(AddressForRules(url));
+  DebugOutput(QStringLiteral("New window requested in a pop-up: ") + QString::fromStdString(address));
+  switch (popup::popupWindowAction(utf8(FSettings.PopupAction), !FMainWindow.isNull())) {
+  case popup::Action::SameBrowser:
+    from->page()->load(PopupUrlFor(url));
+    return;
+  case popup::Action::ChildWindow: {
+    auto* child = new TChildForm(from, this, url, request.requestedGeometry(),
+                                 QString::fromStdString(popup::initialCaption(utf8(FSettings.AppTitle), &address)));
+    child->show();
+    return;
+  }
+  default:
+    return;
+  }
+}
+
+} // namespace brn::host

@@ -1,0 +1,79 @@
+#pragma once
+// Pop-up windows: what a page's request for a new window (a link with a
+// new-window target, window.open) does, by PopupAction, in the main browser
+// and inside pop-ups, and the pop-up window itself (TChildForm): its own
+// browser in the main window's profile, showing packaged pages under the
+// pop-up origin (store only, see AppScheme.h), without the page API,
+// placed by the page's window features or at 80 % of its owner, captioned
+// by TitleType and closed when its page asks.
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+class QWebEngineNewWindowRequest;
+class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace brn::host {
+
+class TBrowserPage;
+class TBrowserView;
+class TPopupRouter;
+
+struct TPopupSettings {
+  QString PopupAction, TitleType, AppTitle, WinTitle;
+};
+
+class TChildForm : public QWidget {
+  Q_OBJECT
+public:
+  // A top-level window owned by `owner` (destroyed with it), freed when
+  // closed. It loads `url` at once; `requestedGeometry` holds the page's
+  // window features (zeros for what it left out).
+  TChildForm(QWidget* owner, TPopupRouter* router, const QUrl& url, const QRect& requestedGeometry,
+             const QString& caption);
+  QWebEnginePage* page() const;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void place(const QRect& requestedGeometry);
+  void keepBrowserAreaAt(int attemptsLeft);
+  void titleChanged(const QString& title);
+
+  QPointer<TPopupRouter> FRouter;
+  TBrowserPage* FPage = nullptr;
+  TBrowserView* FBrowser = nullptr;
+  // Where the page asked the browser area to start, until the window
+  // manager's frame is known and the window has been put there.
+  std::optional<QPoint> FClientPosition;
+};
+
+class TPopupRouter : public QObject {
+  Q_OBJECT
+public:
+  // Answers the new-window requests of `mainPage`, the main window's page.
+  TPopupRouter(QWidget* mainWindow, QWebEnginePage* mainPage, TPopupSettings settings);
+
+  void mainWindowRequest(QWebEngineNewWindowRequest& request);
+  void popupRequest(TChildForm* from, QWebEngineNewWindowRequest& request);
+
+  QWebEngineProfile* profile() const;
+  const TPopupSettings& settings() const { return FSettings; }
+
+private:
+  QPointer<QWidget> FMainWindow;
+  QPointer<QWebEnginePage> FMainPage;
+  TPopupSettings FSettings;
+};
+
+// The address as the rules name it: packaged addresses (app://content/<rest>,
+// app://popup/<rest>) as "file:///<rest>", any other unchanged.
+QString AddressForRules(const QUrl& url);
+
+} // namespace brn::host
