@@ -336,6 +336,36 @@ class TrayTest(WindowCase):
         self.assertTrue(host.running())
         host.stop()
 
+    def test_back_from_the_tray_maximized_as_it_was_and_never_on_top(self):
+        # name, settings, stored choices, a _NET_WM_STATE word of the window
+        # before it goes to the tray, the words expected and refused after
+        cases = [
+            ("Max Tray", {}, {"StartMax": 1}, "_NET_WM_STATE_MAXIMIZED_VERT", ["_NET_WM_STATE_MAXIMIZED_VERT"],
+             ["_NET_WM_STATE_ABOVE"]),
+            ("Top Tray", {"window.stayOnTop": "True"}, {}, "_NET_WM_STATE_ABOVE", [], ["_NET_WM_STATE_ABOVE"]),
+        ]
+        for name, settings, choices, before, present, absent in cases:
+            with self.subTest(name):
+                self.guid = "{" + str(uuid.uuid4()).upper() + "}"
+                self.settings_key = "Software\\Quillacre\\MordavineBuilder\\" + self.guid + "\\Settings"
+                for value_name, value in choices.items():
+                    self.hive.write(self.settings_key, value_name, value)
+                exe = self.app(name, dict(settings, **{"ui.useTrayIcon": "true",
+                                                       "advanced.minToTrayOnClose": "True"}))
+                host, window = self.open(exe, name)
+                self.assertIn(before, self.x_query("xprop", "-id", window, "_NET_WM_STATE"))
+                self.display.request_close(window)
+                wait_for(lambda: not self.visible(name), what="hiding to the tray")
+                self.double_click(self.tray_icon(host, name))
+                window = self.display.wait_window("^" + re.escape(name) + "$", timeout=20)[0]
+
+                def state_settled():
+                    state = self.x_query("xprop", "-id", window, "_NET_WM_STATE")
+                    return state if all(w in state for w in present) and not any(w in state for w in absent) \
+                        else None
+                wait_for(state_settled, what="the window state after coming back")
+                host.stop()
+
     def test_tray_menu_choices_are_stored_and_exit_ends_the_program(self):
         name = "Menu Tray"
         exe = self.app(name, {"ui.useTrayIcon": "true", "advanced.minToTrayOnClose": "True"})
