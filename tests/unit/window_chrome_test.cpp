@@ -152,6 +152,34 @@ TEST(BuiltinMenus, HelpFollowsPopupAction) {
     EXPECT_EQ(HelpActionFor(c.website, c.popupAction), c.action) << c.website << " / " << c.popupAction;
 }
 
+TEST(BuiltinMenus, StartMinimizedAndMaximizedExcludeEachOther) {
+  struct Case {
+    bool min, max;
+    bool clickMinimized;
+    bool minAfter, maxAfter;
+  } cases[] = {
+      // Start Minimized while Start Maximized is checked unchecks it.
+      {false, true, true, true, false},
+      {true, false, false, false, true},
+      // Plain toggles.
+      {false, false, true, true, false},
+      {true, false, true, false, false},
+      {false, true, false, false, false},
+      // Both on (stored so by hand): only the clicked one toggles.
+      {true, true, true, false, true},
+      {true, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    platform::PerUserChoices choices;
+    choices.StartMinFlag = c.min;
+    choices.StartMaxFlag = c.max;
+    if (c.clickMinimized) ToggleStartMinimized(choices);
+    else ToggleStartMaximized(choices);
+    EXPECT_EQ(choices.StartMinFlag, c.minAfter) << c.min << c.max << c.clickMinimized;
+    EXPECT_EQ(choices.StartMaxFlag, c.maxAfter) << c.min << c.max << c.clickMinimized;
+  }
+}
+
 TEST(AcceleratorKeys, RoutedInTheirOrder) {
   KeySettings plain;
   KeySettings all{.useUrlInput = true, .escExit = true, .developer = true, .hasDragPanel = true};

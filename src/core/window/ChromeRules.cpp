@@ -14,6 +14,16 @@ HelpAction HelpActionFor(std::string_view website, std::string_view popupAction)
   }
 }
 
+void ToggleStartMinimized(platform::PerUserChoices& c) {
+  if (c.StartMaxFlag && !c.StartMinFlag) c.StartMaxFlag = false;
+  c.StartMinFlag = !c.StartMinFlag;
+}
+
+void ToggleStartMaximized(platform::PerUserChoices& c) {
+  if (c.StartMinFlag && !c.StartMaxFlag) c.StartMinFlag = false;
+  c.StartMaxFlag = !c.StartMaxFlag;
+}
+
 bool IsDeveloperKey(const KeyPress& p) {
   const bool ctrlShift = p.ctrl && p.shift;
   switch (p.key) {

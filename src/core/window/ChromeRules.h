@@ -3,6 +3,8 @@
 // what Help does by PopupAction, and how an accelerator key of the main
 // browser is routed (help, address input, drag panel, Esc to exit, the
 // developer keys).
+#include "platform/PerUserSettings.h"
+
 #include <string_view>
 
 namespace brn::chrome {
@@ -15,6 +17,11 @@ enum class HelpAction {
   DefaultBrowser    // any other value (4 when empty or not a number)
 };
 HelpAction HelpActionFor(std::string_view website, std::string_view popupAction);
+
+// "Start Minimized" and "Start Maximized" of the tray menu: each toggles its
+// own flag, and first turns the other off when only the other is on.
+void ToggleStartMinimized(platform::PerUserChoices& choices);
+void ToggleStartMaximized(platform::PerUserChoices& choices);
 
 // The keys the routing knows; every other key is Other.
 enum class Key { F1, W, Escape, F12, C, J, I, U, Delete, P, E, O, F4, N, Other };

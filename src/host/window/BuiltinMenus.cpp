@@ -279,24 +279,16 @@ void TBuiltinMenus::RunAtStartupClick() {
 }
 
 void TBuiltinMenus::StartMinimizedClick() {
-  platform::PerUserChoices& c = W.Choices();
   // The two start states exclude each other.
-  if (c.StartMaxFlag && !c.StartMinFlag) {
-    c.StartMaxFlag = false;
-    StartMaximized2->setChecked(false);
-  }
-  c.StartMinFlag = !c.StartMinFlag;
-  StartMinimized2->setChecked(c.StartMinFlag);
+  chrome::ToggleStartMinimized(W.Choices());
+  StartMinimized2->setChecked(W.Choices().StartMinFlag);
+  StartMaximized2->setChecked(W.Choices().StartMaxFlag);
 }
 
 void TBuiltinMenus::StartMaximizedClick() {
-  platform::PerUserChoices& c = W.Choices();
-  if (c.StartMinFlag && !c.StartMaxFlag) {
-    c.StartMinFlag = false;
-    StartMinimized2->setChecked(false);
-  }
-  c.StartMaxFlag = !c.StartMaxFlag;
-  StartMaximized2->setChecked(c.StartMaxFlag);
+  chrome::ToggleStartMaximized(W.Choices());
+  StartMinimized2->setChecked(W.Choices().StartMinFlag);
+  StartMaximized2->setChecked(W.Choices().StartMaxFlag);
 }
 
 void TBuiltinMenus::MinimizeToTrayClick() {
