@@ -10,6 +10,7 @@
 #include <cstring>
 #include <future>
 #include <random>
+#include <thread>
 
 using namespace brn;
 using brn::test::TempDir;
@@ -226,4 +227,44 @@ TEST(StoreFilling, ClearingOrDestroyingStopsARunningFilling) {
   ASSERT_TRUE(store.LoadZipFromExe(program, nullptr));
   store.waitUntilFilled();
   EXPECT_EQ(store.textCount() + store.binaryCount(), 306u);
+}
+
+TEST(StoreFilling, ADeferredFillingWaitsForItsReleaseButLookUpsDoNot) {
+  TempDir dir;
+  const std::string program = packedProgram(dir, bigArchive());
+  using namespace std::chrono;
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileStore&)> release;
+  };
+  const std::vector<Case> cases = {
+      {"released", [](MemoryFileStore& s) { s.releaseFilling(); }},
+      {"waited for", [](MemoryFileStore&) {}},  // waitUntilFilled releases it
+      {"a partial match", [](MemoryFileStore& s) { EXPECT_EQ(answerOf(s, "page.html").name, "sub\\page.html"); }},
+  };
+  for (const auto& c : cases) {
+    MemoryFileStore store;
+    store.setContentPassword(kPassword);
+    store.deferFilling(minutes(10));
+    ASSERT_TRUE(store.LoadZipFromExe(program, nullptr)) << c.what;
+    EXPECT_EQ(answerOf(store, "late/secret.js").bytes, "console.log('secret');") << c.what;
+    EXPECT_TRUE(answerOf(store, "late\\picture.png").binary) << c.what;
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(store.textCount() + store.binaryCount(), 0u) << c.what << ": held";
+    const auto start = steady_clock::now();
+    c.release(store);
+    store.waitUntilFilled();
+    EXPECT_LT(steady_clock::now() - start, minutes(1)) << c.what;
+    EXPECT_EQ(store.textCount() + store.binaryCount(), 306u) << c.what;
+  }
+  // The deferral is for one load only.
+  MemoryFileStore store;
+  store.setContentPassword(kPassword);
+  store.deferFilling(minutes(10));
+  ASSERT_TRUE(store.LoadZipFromExe(program, nullptr));
+  store.releaseFilling();
+  ASSERT_TRUE(store.LoadZipFromExe(program, nullptr));
+  std::promise<void> filled;
+  store.whenFilled([&](const std::string&) { filled.set_value(); });
+  EXPECT_EQ(filled.get_future().wait_for(seconds(60)), std::future_status::ready);
 }

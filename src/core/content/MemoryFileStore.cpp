@@ -7,6 +7,9 @@
 #include "content/OverlayLocator.h"
 
 #include <zip.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -158,6 +161,9 @@ struct MemoryFileStore::Fill {
   size_t done = 0;                                      // positions stored, in order
   bool running = false;
   bool stop = false;
+  std::chrono::milliseconds deferral{0}; // for the next LoadZipFromExe
+  bool held = false;                      // the filling waits until heldUntil
+  std::chrono::steady_clock::time_point heldUntil;
   std::optional<std::string> failure;
   std::vector<std::function<void(const std::string&)>> whenDone;
   std::thread worker;
@@ -184,7 +190,7 @@ struct MemoryFileStore::Fill {
     lastPosition.clear();
     prepared.clear();
     done = 0;
-    running = stop = false;
+    running = stop = held = false;
     failure.reset();
     whenDone.clear();
     decryption = DecryptionCheck();
@@ -322,6 +328,14 @@ bool MemoryFileStore::LoadZipFromExe(const std::string& exePath,
     zip_error_fini(&error);
     throw std::runtime_error(msg);
   }
+  {
+    std::lock_guard lock(fill_->m);
+    if (fill_->deferral.count() > 0) {
+      fill_->held = true;
+      fill_->heldUntil = std::chrono::steady_clock::now() + fill_->deferral;
+      fill_->deferral = std::chrono::milliseconds(0);
+    }
+  }
   startFill(za, overlay.size);
   return true;
 }
@@ -427,6 +441,14 @@ void MemoryFileStore::runFill() {
     const char* v = std::getenv("BRENNIMAR_TEST_FILL_DELAY_MS");
     return v ? std::clamp(std::atoi(v), 0, 10000) : 0;
   }();
+  // The filling gives way to the window and the browser starting beside it:
+  // a look-up reads what it needs itself and does not wait for this thread.
+  ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
+  {
+    std::unique_lock lock(f.m);
+    if (f.held) f.progress.wait_until(lock, f.heldUntil, [&] { return !f.held || f.stop; });
+    f.held = false;
+  }
   for (;;) {
     if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     size_t p;
@@ -518,10 +540,27 @@ void MemoryFileStore::runFill() {
   for (auto& done : callbacks) done(failure);
 }
 
+void MemoryFileStore::deferFilling(std::chrono::milliseconds atMost) {
+  std::lock_guard lock(fill_->m);
+  fill_->deferral = atMost;
+}
+
+void MemoryFileStore::releaseFilling() {
+  {
+    std::lock_guard lock(fill_->m);
+    fill_->held = false;
+  }
+  fill_->progress.notify_all();
+}
+
 void MemoryFileStore::waitUntilFilled() const {
   Fill& f = *fill_;
   std::unique_lock lock(f.m);
   if (f.worker.joinable() && f.worker.get_id() == std::this_thread::get_id()) return;
+  if (f.held) {
+    f.held = false;
+    f.progress.notify_all();
+  }
   f.progress.wait(lock, [&] { return !f.running || !f.filling(); });
 }
 
@@ -638,6 +677,8 @@ StoreHit MemoryFileStore::findKey(const std::string& key) const {
     pos = f.plan[p];
     if (f.plan[p].external) {
       // External files are few and read in their turn.
+      f.held = false;
+      f.progress.notify_all();
       f.progress.wait(lock, [&] { return f.done > p || !f.filling() || !f.running; });
       return {};
     }

@@ -4,6 +4,7 @@
 // ordered collections whose names compare without regard to case. Content
 // is kept as raw bytes; the Base64 form of a binary file is produced only
 // for callers that ask for content as text.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -101,6 +102,13 @@ public:
   // Calls `done` once with the failure ("" on success) when the filling
   // ends: on the filling thread, or at once when it is not running.
   void whenFilled(std::function<void(const std::string& failure)> done);
+  // A program's start: the filling of the next LoadZipFromExe waits until
+  // releaseFilling, or `atMost` after its start, so that it does not take
+  // the processor from the window and the browser starting beside it.
+  // Look-ups read what they need themselves meanwhile; anything that must
+  // wait for the whole store releases the filling at once.
+  void deferFilling(std::chrono::milliseconds atMost);
+  void releaseFilling();
   // Entries in each collection now (the filling may still add some).
   size_t textCount() const;
   size_t binaryCount() const;

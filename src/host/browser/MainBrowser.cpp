@@ -233,6 +233,7 @@ void TfrmMain::NavigationCompleted(bool) {
   const TProjectItem& s = Current();
   if (!FFirstNavigationCompleted) {
     FFirstNavigationCompleted = true;
+    FMemoryFiles.releaseFilling(); // the start is over: the rest of the content may be read now
     FBrowserExpanded = true;
     LayoutClient();
     if (!s.UserAgent.empty() && !FUserAgentApplied) {

@@ -389,6 +389,9 @@ bool TfrmMain::LoadPackagedContent() {
   QString failure;
   try {
     std::string reason;
+    // The archive is read in the background once the first page is up (or
+    // after two seconds); the page's own requests are read as they come.
+    FMemoryFiles.deferFilling(std::chrono::milliseconds(2000));
     if (!FMemoryFiles.LoadZipFromExe(exe, [&reason](const std::string& message) { reason = message; }))
       failure = reason.empty() ? QStringLiteral("The packaged content was not found.") : qs(reason);
   } catch (const std::exception& e) {
