@@ -16,7 +16,7 @@ namespace brn::host {
 TPopoutMode::TPopoutMode(TfrmMain& window) : QObject(&window), W(window) {
   FMouseTimer = new QTimer(this);
   FMouseTimer->setInterval(200);
-  connect(FMouseTimer, &QTimer::timeout, this, &TPopoutMode::CheckMousePosition);
+  connect(FMouseTimer, &QTimer::timeout, this, &TPopoutMode::OnMouseTimerTick);
 }
 
 void TPopoutMode::SetEnabled(bool on) {
@@ -34,7 +34,9 @@ void TPopoutMode::SetEnabled(bool on) {
 
 void TPopoutMode::Stop() { FMouseTimer->stop(); }
 
-void TPopoutMode::CheckMousePosition() {
+void TPopoutMode::OnMouseTimerTick() { CheckMousePosition(W.Choices().EdgePosition); }
+
+void TPopoutMode::CheckMousePosition(platform::TEdgePosition edge) {
   // The timer waits while a check runs, so checks never overlap.
   FMouseTimer->stop();
   const QScreen* primary = QGuiApplication::primaryScreen();
@@ -42,7 +44,6 @@ void TPopoutMode::CheckMousePosition() {
     const QRect area = primary->availableGeometry();
     const QPoint pointer = QCursor::pos();
     const QRect outer = W.frameGeometry();
-    const platform::TEdgePosition edge = W.Choices().EdgePosition;
     const chrome::PopoutStep step = chrome::DecidePopoutStep(
         edge, {pointer.x(), pointer.y()}, {area.x(), area.y(), area.width(), area.height()},
         chrome::PopoutSlack(int(QGuiApplication::screens().size())), W.MouseInForm(),

@@ -2,6 +2,8 @@
 // TPopoutMode: the popout edge mode. While it is on, a 200 ms timer checks
 // whether the pointer touches the chosen screen edge; the window then pops
 // up there, and goes back to the tray when the pointer leaves it.
+#include "platform/PerUserSettings.h"
+
 #include <QObject>
 
 class QTimer;
@@ -19,8 +21,11 @@ public:
   // (not topmost) window again.
   void SetEnabled(bool on);
   void Stop();
-  // One check of the pointer against the edge the user chose.
-  void CheckMousePosition();
+  // The timer's tick: one check against the edge the user chose.
+  void OnMouseTimerTick();
+  // One check of the pointer against the edge: pops the window up there,
+  // or sends it back to the tray once the pointer has left edge and window.
+  void CheckMousePosition(platform::TEdgePosition edge);
 
 private:
   TfrmMain& W;
