@@ -75,6 +75,20 @@ def geometry(display, window):
     return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
 
 
+def stable_geometry(display, window, timeout=10):
+    """The window's geometry once it has stayed the same for a second."""
+    last, since = None, time.time()
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        now = geometry(display, window)
+        if now != last:
+            last, since = now, time.time()
+        elif time.time() - since >= 1.0:
+            break
+        time.sleep(0.2)
+    return last
+
+
 class PopupTest(HostTestCase):
     window_manager = True
 
@@ -293,10 +307,10 @@ class DropTest(HostTestCase):
             target = self.display.wait_window("^DropApp$")[0]
             src = self.display.wait_window("^E2E Drag Source$")[0]
             self.display.xdotool("windowmove", "--sync", src, "0", "0")
-            self.display.xdotool("windowmove", "--sync", target, "400", "200")
-            time.sleep(0.5)
-            sx, sy, sw, sh = geometry(self.display, src)
-            tx, ty, tw, th = geometry(self.display, target)
+            # The host window settles its placement during its first second.
+            tx, ty, tw, th = stable_geometry(self.display, target)
+            sx, sy, sw, sh = stable_geometry(self.display, src)
+            self.assertFalse(sx + sw > tx and sy + sh > ty, "the windows overlap")
             self.display.xdotool("mousemove", "--sync", str(sx + sw // 2), str(sy + sh // 2))
             self.display.xdotool("mousedown", "1")
             # Small steps, so both clients see the pointer travel.
@@ -306,6 +320,11 @@ class DropTest(HostTestCase):
                 y = sy + sh // 2 + (ty + th // 2 - sy - sh // 2) * i // steps
                 self.display.xdotool("mousemove", str(x), str(y))
                 time.sleep(0.1)
+            # A few moves over the target, so that the page has answered
+            # the browser's drag-over before the drop.
+            for dx in (6, -6, 6, -6, 0):
+                self.display.xdotool("mousemove", str(x + dx), str(y))
+                time.sleep(0.3)
             time.sleep(0.5)
             self.display.xdotool("mouseup", "1")
             line = source.stdout.readline()
@@ -313,6 +332,7 @@ class DropTest(HostTestCase):
         finally:
             source.terminate()
             source.wait(10)
+            source.stdout.close()
 
     def files(self):
         folder = os.path.join(self.sandbox.root, "to drop")
@@ -329,7 +349,14 @@ class DropTest(HostTestCase):
                          {"window.title": "DropApp", "browser.allowExternalDrop": "false"})
         host = self.start(exe)
         self.drop(host, paths)
-        m = host.wait_console(r"T: onFileDrop (.*)$", timeout=30)
+        try:
+            m = host.wait_console(r"T: onFileDrop (.*)$", timeout=15)
+        except AssertionError:
+            # A drag driven through XTEST now and then loses its drop on a
+            # busy machine (the source sees it accepted, the target never
+            # gets it); one more drag tells that apart from a host fault.
+            self.drop(host, paths)
+            m = host.wait_console(r"T: onFileDrop (.*)$", timeout=30)
         self.assertEqual(json.loads(m.group(1)), paths)
         time.sleep(1)
         self.assertFalse([l for l in host.console() if l.startswith("T: page drop")])

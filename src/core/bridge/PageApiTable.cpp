@@ -550,7 +550,10 @@ std::vector<Section> makeSections() {
     s.entries.push_back(hook("onTrayMenuItemClick", "((id: number) => void) | null",
                              "Called with the item's `id` when an item of the tray menu is chosen."));
     s.entries.push_back(
-        hook("onFileDrop", "((...args: any[]) => void) | null", "Meant for files dropped on the window.", false));
+        hook("onFileDrop", "((paths: string[]) => void) | null",
+             "Called with the full paths of files dropped on the window from other programs, in the order they "
+             "came, while the host takes drops (`browser.allowExternalDrop` not \"True\"); otherwise the page gets "
+             "the ordinary drag-and-drop events."));
     out.push_back(std::move(s));
   }
 

@@ -46,7 +46,10 @@ bool TFileDropFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* e = static_cast<QDragMoveEvent*>(event);
     // The paths are read while the drag comes in: some sources no longer
     // hand out their data once they have sent the drop.
-    if (event->type() == QEvent::DragEnter) FEnteredPaths = DroppedFilePaths(e->mimeData());
+    if (event->type() == QEvent::DragEnter) {
+      FEnteredPaths = DroppedFilePaths(e->mimeData());
+      DebugOutput(QStringLiteral("Drag entered with %1 files").arg(FEnteredPaths.size()));
+    }
     e->setDropAction(Qt::CopyAction);
     e->accept();
     return true;
@@ -62,7 +65,10 @@ bool TFileDropFilter::eventFilter(QObject* watched, QEvent* event) {
     QStringList paths = DroppedFilePaths(e->mimeData());
     if (paths.isEmpty()) paths = FEnteredPaths;
     FEnteredPaths.clear();
-    if (paths.isEmpty()) return true;
+    if (paths.isEmpty()) {
+      DebugOutput(QStringLiteral("Drop without files"));
+      return true;
+    }
     std::vector<std::string> list;
     list.reserve(size_t(paths.size()));
     for (const QString& p : paths) list.push_back(p.toStdString());
