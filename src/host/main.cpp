@@ -52,7 +52,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
 int main(int argc, char* argv[]) {
-  brn::host::TuneAllocator();
   // The browser's sandbox cannot run as root; ordinary users keep it.
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -91,6 +90,7 @@ int main(int argc, char* argv[]) {
   ProgramArguments programArgs(brn::host::WithEngineSwitches(given, switches));
 
   QApplication app(programArgs.argc, programArgs.pointers.data());
+  brn::host::ReleaseFreedMemoryWhenIdle();
   QApplication::setApplicationName(QStringLiteral("Brennimar"));
   // The window may hide in the tray; the program ends when the main window closes.
   QApplication::setQuitOnLastWindowClosed(false);

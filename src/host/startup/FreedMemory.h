@@ -1,15 +1,16 @@
 #pragma once
-// The allocator's defaults let the heap keep what a burst of work (the start,
-// thousands of page messages at once) freed, as much as the engine itself
-// needs in the browser process; ours gives it back, so the program's
-// footprint stays near the engine's own.
+// A burst of work (the start, thousands of page messages at once) leaves
+// freed memory in the allocator, which keeps it for later use: as much as
+// the engine itself needs in the browser process. Giving it back when the
+// program falls idle keeps the footprint near the engine's own, without
+// slowing the work itself down.
 
 namespace brn::host {
 
-// Fixed thresholds instead of the allocator's growing ones: blocks of 128 KiB
-// and more are mapped on their own and returned when freed, and free memory
-// at the heap's top beyond 128 KiB goes back to the system. Call first thing.
-void TuneAllocator();
+// From now on, whenever the event loop is about to wait (at most twice a
+// second), freed memory beyond a few megabytes goes back to the system.
+// Call once the application object exists.
+void ReleaseFreedMemoryWhenIdle();
 
 // Returns the allocator's free pages to the system. Safe on any thread.
 void ReleaseFreedMemory();
