@@ -299,12 +299,12 @@ class DropTest(HostTestCase):
             self.skipTest("BRENNIMAR_DRAG_SOURCE not set")
         return path
 
-    def drop(self, host, files):
+    def drop(self, host, files, target_name="^DropApp$", ready="T: ready"):
         source = subprocess.Popen([self.drag_source(), *files], env=self.sandbox.env(self.display),
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
-            host.wait_console("T: ready", timeout=60)
-            target = self.display.wait_window("^DropApp$")[0]
+            host.wait_line("^" + ready, timeout=60)
+            target = self.display.wait_window(target_name)[0]
             src = self.display.wait_window("^E2E Drag Source$")[0]
             self.display.xdotool("windowmove", "--sync", src, "0", "0")
             # The host window settles its placement during its first second.
@@ -348,14 +348,14 @@ class DropTest(HostTestCase):
         exe = self.build("drops", {"index.html": DROP_PAGE},
                          {"window.title": "DropApp", "browser.allowExternalDrop": "false"})
         host = self.start(exe)
-        self.drop(host, paths)
+        self.drop(host, paths, ready="console: T: ready")
         try:
             m = host.wait_console(r"T: onFileDrop (.*)$", timeout=15)
         except AssertionError:
             # A drag driven through XTEST now and then loses its drop on a
             # busy machine (the source sees it accepted, the target never
             # gets it); one more drag tells that apart from a host fault.
-            self.drop(host, paths)
+            self.drop(host, paths, ready="console: T: ready")
             m = host.wait_console(r"T: onFileDrop (.*)$", timeout=30)
         self.assertEqual(json.loads(m.group(1)), paths)
         time.sleep(1)
@@ -366,7 +366,7 @@ class DropTest(HostTestCase):
         exe = self.build("pagedrops", {"index.html": DROP_PAGE},
                          {"window.title": "DropApp", "browser.allowExternalDrop": "true"})
         host = self.start(exe)
-        self.drop(host, paths)
+        self.drop(host, paths, ready="console: T: ready")
         m = host.wait_console(r"T: page drop (.*)$", timeout=30)
         self.assertEqual(json.loads(m.group(1)), [os.path.basename(p) for p in paths])
         time.sleep(1)

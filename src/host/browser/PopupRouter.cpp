@@ -25,12 +25,23 @@ constexpr int kDesignHeight = 441;
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
-// A pop-up page's console, marked so it is never taken for the main page's.
+// A pop-up's page: its console marked so it is never taken for the main
+// page's, and its packaged addresses kept on the pop-up origin.
 class TPopupPage : public TBrowserPage {
 public:
   using TBrowserPage::TBrowserPage;
 
 protected:
+  // Navigations the page itself did not start (a file dropped on it, an
+  // address of the main window's origin) would otherwise reach the main
+  // window's origin and its files on disk; they go to the pop-up origin.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    const QUrl mapped = PopupUrlFor(url);
+    if (mapped == url) return TBrowserPage::acceptNavigationRequest(url, type, isMainFrame);
+    if (isMainFrame) QTimer::singleShot(0, this, [this, mapped] { load(mapped); });
+    return false;
+  }
+
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                 const QString&) override {
     DebugOutput(QStringLiteral("popup console: ") + message);
