@@ -373,6 +373,35 @@ class DropTest(HostTestCase):
         self.assertFalse([l for l in host.console() if l.startswith("T: onFileDrop")])
 
 
+    def test_file_dropped_on_a_popup_stays_off_the_disk(self):
+        # The browser opens a file dropped on a page that does not take it
+        # (here as a further pop-up); a pop-up shows it as a packaged address
+        # of its own origin, which is not found: the page on disk never runs.
+        folder = os.path.join(self.sandbox.root, "disk pages")
+        os.makedirs(folder)
+        evil = os.path.join(folder, "evil.html")
+        with open(evil, "w") as f:
+            f.write('<!DOCTYPE html><title>Evil</title><script>console.log("P: evil ran at " + location.href);'
+                    '</script>')
+        main = (r"""<!DOCTYPE html><html><head><title>DropMain</title></head><body><script>
+window.addEventListener("load", function () {
+  window.open("target.html", "_blank", "left=500,top=300,width=500,height=400");
+});
+</script></body></html>""")
+        target = ('<!DOCTYPE html><html><head><title>Drop Popup</title></head><body><script>'
+                  'console.log("P: target " + location.href);</script></body></html>')
+        exe = self.build("popupdrop", {"index.html": main, "target.html": target},
+                         {"window.title": "DropMain", "advanced.popupAction": "5", "titleType": "1",
+                          "browser.allowExternalDrop": "true"})
+        host = self.start(exe)
+        self.drop(host, [evil], target_name="^Drop Popup$", ready="popup console: P: target app://popup/target.html")
+        shown = self.display.wait_window(re.escape("app://popup" + folder.replace(" ", "%20") + "/evil.html"),
+                                         timeout=30)
+        self.assertTrue(shown)
+        time.sleep(1)
+        self.assertFalse([l for l in host.lines if "evil ran" in l], "\n".join(host.lines[-30:]))
+
+
 # ----------------------------------------------------------------- downloads
 
 DOWNLOAD_PAGE = r"""<!DOCTYPE html><html><head><title>DownloadApp</title>
