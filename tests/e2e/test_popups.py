@@ -163,6 +163,12 @@ class PopupTest(HostTestCase):
         self.assertLessEqual(abs((py + ph // 2) - (my + mh // 2)), 40, ((py, ph), (my, mh)))
         self.assertEqual(self.sandbox.opened(), [])
 
+        # Closing the program with the pop-up open ends it cleanly: the
+        # pop-up's page goes before the profile it lives in.
+        self.display.request_close(main)
+        self.assertEqual(host.wait_exit(30), 0)
+        self.assertFalse([l for l in host.lines if "still not deleted" in l])
+
     def test_captions_by_title_type_and_closing_from_the_page(self):
         cases = [
             # TitleType, the main window's caption, the pop-up's caption

@@ -152,6 +152,10 @@ TPopupRouter::TPopupRouter(QWidget* mainWindow, QWebEnginePage* mainPage, TPopup
           [this](QWebEngineNewWindowRequest& request) { mainWindowRequest(request); });
 }
 
+TPopupRouter::~TPopupRouter() {
+  for (const QPointer<TChildForm>& popup : FPopups) delete popup.data();
+}
+
 QWebEngineProfile* TPopupRouter::profile() const { return FMainPage ? FMainPage->profile() : nullptr; }
 
 // A request that is not opened in a page is refused by the engine once the
@@ -176,6 +180,8 @@ void TPopupRouter::mainWindowRequest(QWebEngineNewWindowRequest& request) {
     if (!FMainWindow || !profile()) return;
     auto* child = new TChildForm(FMainWindow, this, url, request.requestedGeometry(),
                                  QString::fromStdString(popup::initialCaption(utf8(FSettings.AppTitle), nullptr)));
+    FPopups.removeAll(nullptr);
+    FPopups.append(child);
     child->show();
     return;
   }

@@ -6,6 +6,7 @@
 // pop-up origin (store only, see AppScheme.h), without the page API,
 // placed by the page's window features or at 80 % of its owner, captioned
 // by TitleType and closed when its page asks.
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -59,6 +60,9 @@ class TPopupRouter : public QObject {
 public:
   // Answers the new-window requests of `mainPage`, the main window's page.
   TPopupRouter(QWidget* mainWindow, QWebEnginePage* mainPage, TPopupSettings settings);
+  // Goes with the main page, which goes before the profile: the pop-ups'
+  // pages (in the same profile) must go first, so they are closed here.
+  ~TPopupRouter() override;
 
   void mainWindowRequest(QWebEngineNewWindowRequest& request);
   void popupRequest(TChildForm* from, QWebEngineNewWindowRequest& request);
@@ -70,6 +74,7 @@ private:
   QPointer<QWidget> FMainWindow;
   QPointer<QWebEnginePage> FMainPage;
   TPopupSettings FSettings;
+  QList<QPointer<TChildForm>> FPopups; // those of the main window (each owns its own)
 };
 
 // The address as the rules name it: packaged addresses (app://content/<rest>,
