@@ -142,6 +142,31 @@ class Display:
                     p.kill()
 
 
+class TrayHost:
+    """A system tray (trayer) at the bottom right of a display, for tests of the
+    host's tray icon; skips the test when trayer is not installed."""
+
+    def __init__(self, testcase, display):
+        if shutil.which("trayer") is None:
+            testcase.skipTest("trayer is not installed")
+        self.proc = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                      "--width", "200", "--height", "32"],
+                                     env=dict(os.environ, DISPLAY=display.name),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The tray announces itself to clients once its window is mapped.
+        time.sleep(1.5)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
 class Sandbox:
     """A private home, temporary and runtime folder, and a fake xdg-open that
     records what the host asked it to open."""

@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from harness import HostTestCase, StaticServer
+from harness import HostTestCase, StaticServer, TrayHost
 
 LOGGING = r"""
 function log(label, value) { console.log("T: " + label + " " + JSON.stringify(value)); }
@@ -349,14 +349,7 @@ class TrayNotificationTest(HostTestCase):
     window_manager = True
 
     def test_balloon_click_reports_the_name(self):
-        if shutil.which("trayer") is None:
-            self.skipTest("trayer is not installed")
-        env = dict(os.environ, DISPLAY=self.display.name)
-        tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                 "--width", "200", "--height", "32"], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            time.sleep(1.5)
+        with TrayHost(self, self.display):
             body = r"""
   web.events.onNotificationClick = function (name) { log("clicked", name); };
   await new Promise(function (r) { setTimeout(r, 1500); });
@@ -399,9 +392,6 @@ class TrayNotificationTest(HostTestCase):
             self.assertLess(abs(x - ix) + abs(y - iy), 300, "balloon %r, icon %r" % (balloon, icon))
             self.display.xdotool("mousemove", str(x), str(y), "click", "1")
             host.wait_console(re.escape('T: clicked "tray \\"one\\""'), timeout=20)
-        finally:
-            tray.terminate()
-            tray.wait(10)
 
 
 class DialogsTest(HostTestCase):

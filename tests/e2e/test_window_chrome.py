@@ -12,7 +12,7 @@ import time
 import unittest
 import uuid
 
-from harness import HostTestCase
+from harness import HostTestCase, TrayHost
 from test_user_values import INTEGER, STRING, Hive, outer_of
 
 PAGE = """<!DOCTYPE html><html><head><title>%s</title></head>
@@ -285,18 +285,11 @@ class TrayTest(WindowCase):
 
     def setUp(self):
         super().setUp()
-        if shutil.which("trayer") is None:
-            self.skipTest("trayer is not installed")
-        self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                      "--width", "200", "--height", "32"],
-                                     env=dict(os.environ, DISPLAY=self.display.name),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.5)
+        self.tray = TrayHost(self, self.display)
 
     def tearDown(self):
         super().tearDown()
-        self.tray.terminate()
-        self.tray.wait(10)
+        self.tray.close()
 
     def tray_icon(self, host, name):
         """The host's icon in the tray: its small window at the bottom of the screen."""

@@ -11,7 +11,7 @@ import time
 import unittest
 import uuid
 
-from harness import HostTestCase
+from harness import HostTestCase, TrayHost
 from test_user_values import Hive
 
 HELPERS = r"""
@@ -298,18 +298,11 @@ class TrayMinimizeTest(CommandsTestCase):
 
     def setUp(self):
         super().setUp()
-        if shutil.which("trayer") is None:
-            self.skipTest("trayer is not installed")
-        self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                      "--width", "200", "--height", "32"],
-                                     env=dict(os.environ, DISPLAY=self.display.name),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.5)
+        self.tray = TrayHost(self, self.display)
 
     def tearDown(self):
         super().tearDown()
-        self.tray.terminate()
-        self.tray.wait(10)
+        self.tray.close()
 
     def tray_icon_shown(self, host):
         """The host's small window at the bottom of the screen, in the tray."""
