@@ -98,10 +98,11 @@ TEST_F(BrowserCommandsTest, NavigateAnswersTrueWhateverTheBrowserSaysHomeDoesNot
   EXPECT_EQ(browser.calls.back(), "navigate file:///other.html");
 }
 
-TEST_F(BrowserCommandsTest, MissingMembersGetNoReplyAtAll) {
+TEST_F(BrowserCommandsTest, MissingMembersGetTheFailureReply) {
+  // The page's promise settles; the browser is not touched.
   for (const char* type : {"web.browser.navigate", "web.browser.setUserAgent", "web.browser.setZoom"}) {
     browser.calls.clear();
-    EXPECT_TRUE(send(type, {{"callbackId", "cb"}}).empty()) << type;
+    EXPECT_EQ(send(type, {{"callbackId", "cb"}}), std::vector<std::string>{"window.cb(false);"}) << type;
     EXPECT_TRUE(browser.calls.empty()) << type;
   }
   // No callbackId member, or an empty one: nothing happens.

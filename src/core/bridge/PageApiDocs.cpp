@@ -260,8 +260,12 @@ std::string TWebAPIGenerator::GenerateApiReference() {
        "message; others resolve to a failure value (`false`, `\"\"`, `-1`, `null`).");
   line("- Options marked required must be given and not empty; without one, the call fails the way its entry "
        "says (mostly \"Missing required parameters\").");
-  line("- Functions marked \"Not answered by this host\" post their message, but this host does not answer it "
-       "yet: their promises stay pending.");
+  bool anyUnanswered = false;
+  for (const auto& s : sections())
+    for (const auto& e : s.entries) anyUnanswered = anyUnanswered || (!e.answered && e.shape != Shape::EventHook);
+  if (anyUnanswered)
+    line("- Functions marked \"Not answered by this host\" post their message, but this host does not answer it "
+         "yet: their promises stay pending.");
   line();
   line("## Contents");
   line();

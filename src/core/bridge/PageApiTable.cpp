@@ -586,8 +586,8 @@ std::vector<Section> makeSections() {
     const std::string started = "`true` once started; `false` when the browser is not there.";
     s.entries.push_back(positional("browser", "navigate", {{"url", "string", false, "A whole address."}},
                                    {expression("url", "url")}, "boolean", "Opens an address.",
-                                   "`true`, whether or not the browser takes the address. Without `url` there "
-                                   "is no answer."));
+                                   "`true`, whether or not the browser takes the address; `false` without "
+                                   "`url`."));
     for (const auto& [fn, doc] : std::vector<std::pair<std::string, std::string>>{
              {"back", "Goes back."},
              {"forward", "Goes forward."},
@@ -612,7 +612,7 @@ std::vector<Section> makeSections() {
     s.entries.push_back(positional("browser", "setUserAgent", {{"userAgent", "string", false, "The user agent."}},
                                    {expression("userAgent", "userAgent")}, "boolean",
                                    "Sets the user agent of the requests that follow (pop-up windows included).",
-                                   "`true`. Without `userAgent` there is no answer."));
+                                   "`true`; `false` without `userAgent`."));
     s.entries.push_back(noArgs("browser", "getZoom", "string | null", "Asks for the zoom factor.",
                                "the factor as text in the user's number format, `\"1\"` for 100%, `\"1,25\"` under a "
                                "decimal comma; `\"0\"` before the browser is there, `null` when it cannot be read."));
@@ -621,8 +621,8 @@ std::vector<Section> makeSections() {
                                      "The zoom factor, `1` for 100%, from 0.25 to 5. Read in the user's number "
                                      "format: under a decimal comma pass the text `'1,5'`."}},
                                    {expression("zoomFactor", "zoomFactor")}, "boolean", "Sets the zoom factor.",
-                                   "`true`; `false` when it is not a number in the user's format or out of range. "
-                                   "Without `zoomFactor` there is no answer."));
+                                   "`true`; `false` when it is missing, not a number in the user's format or out "
+                                   "of range."));
 
     s.entries.push_back(hook("onCloseQuery", "(() => void) | null",
                              "Called when a close query reaches the page: the message event "

@@ -16,13 +16,17 @@ FailureArgs failAs(std::string value) {
   return [value = std::move(value)](std::string_view) { return value; };
 }
 
-// `member`, when given, must be present: without it the message is dropped
-// before the callback is looked at.
+// `member`, when given, must be present: a message without it gets the
+// failure reply, so the page's promise still settles.
 void on(Dispatcher& d, const ScriptRunner& run, const char* type, std::string failure, CommandBody body,
         const char* member = nullptr) {
-  d.onCommand(type, [run, failure = failAs(std::move(failure)), body = std::move(body), member](const PageMessage& m) {
-    if (member) requiredTextParam(m, member);
-    runCommand(m, run, failure, body, CallbackRead::Text);
+  CommandBody checked = member ? CommandBody([body, member](CommandContext& c) {
+    requiredTextParam(c.message(), member);
+    body(c);
+  })
+                               : std::move(body);
+  d.onCommand(type, [run, failure = failAs(std::move(failure)), checked = std::move(checked)](const PageMessage& m) {
+    runCommand(m, run, failure, checked, CallbackRead::Text);
   });
 }
 
