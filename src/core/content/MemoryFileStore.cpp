@@ -293,6 +293,28 @@ std::string readExternal(const FillPosition& pos, const std::string& password) {
   return bytes;
 }
 
+// Opens the archive behind the source `makeSource` creates; the source is
+// freed again when the archive cannot be opened.
+template <class MakeSource>
+zip_t* openArchive(MakeSource makeSource) {
+  zip_error_t error;
+  zip_error_init(&error);
+  auto failure = [&error](const char* what) {
+    std::runtime_error e(std::string(what) + zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return e;
+  };
+  zip_source_t* src = makeSource(&error);
+  if (!src) throw failure("Cannot read archive: ");
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
+  if (!za) {
+    zip_source_free(src);
+    throw failure("Cannot open archive: ");
+  }
+  zip_error_fini(&error);
+  return za;
+}
+
 } // namespace
 
 bool MemoryFileStore::LoadZipFromExe(const std::string& exePath,
@@ -317,17 +339,9 @@ bool MemoryFileStore::LoadZipFromExe(const std::string& exePath,
   // read entry by entry. (A memory map of the file was measured too: its
   // pages read count as the program's memory until given back, which put the
   // filling's peak at 1.18 times the content against 1.09 for this.)
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* src = zip_source_file_create(exePath.c_str(), overlay.offset, zip_int64_t(overlay.size), &error);
-  if (!src) throw std::runtime_error(std::string("Cannot read archive: ") + zip_error_strerror(&error));
-  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
-  if (!za) {
-    zip_source_free(src);
-    std::string msg = std::string("Cannot open archive: ") + zip_error_strerror(&error);
-    zip_error_fini(&error);
-    throw std::runtime_error(msg);
-  }
+  zip_t* za = openArchive([&](zip_error_t* error) {
+    return zip_source_file_create(exePath.c_str(), overlay.offset, zip_int64_t(overlay.size), error);
+  });
   {
     std::lock_guard lock(fill_->m);
     if (fill_->deferral.count() > 0) {
@@ -343,17 +357,14 @@ bool MemoryFileStore::LoadZipFromExe(const std::string& exePath,
 void MemoryFileStore::loadZipFromBuffer(std::string archive) {
   clear();
   fill_->buffer = std::move(archive);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* src = zip_source_buffer_create(fill_->buffer.data(), fill_->buffer.size(), 0, &error);
-  if (!src) throw std::runtime_error(std::string("Cannot read archive: ") + zip_error_strerror(&error));
-  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
-  if (!za) {
-    zip_source_free(src);
-    std::string msg = std::string("Cannot open archive: ") + zip_error_strerror(&error);
-    zip_error_fini(&error);
+  zip_t* za = nullptr;
+  try {
+    za = openArchive([this](zip_error_t* error) {
+      return zip_source_buffer_create(fill_->buffer.data(), fill_->buffer.size(), 0, error);
+    });
+  } catch (...) {
     fill_->buffer = std::string();
-    throw std::runtime_error(msg);
+    throw;
   }
   startFill(za, fill_->buffer.size());
   waitUntilFilled();
