@@ -97,6 +97,26 @@ class Display:
         if windows:
             raise AssertionError(f"window {name!r} still there after pressing {key}")
 
+    def drive_dialog(self, title, text=None, keys=("Return",)):
+        """Types `text` into the dialog whose name matches `title` and presses
+        `keys` in turn until it has gone; True once it has. Keys go through
+        XTEST to the focused dialog, as a keyboard's do (keys sent to a window
+        as synthetic events can reach the next dialog)."""
+        windows = self.wait_window(title, timeout=60)
+        self.xdotool("windowactivate", "--sync", windows[0])
+        time.sleep(0.5)
+        if text is not None:
+            self.xdotool("key", "ctrl+a")
+            self.xdotool("type", "--delay", "20", text)
+            time.sleep(0.3)
+        deadline = time.time() + 20
+        turn = 0
+        while self.find_windows(title) and time.time() < deadline:
+            self.xdotool("key", keys[turn % len(keys)])
+            turn += 1
+            time.sleep(0.7)
+        return not self.find_windows(title)
+
     def request_close(self, window_id):
         """Asks the window to close as its caption's close button does
         (a WM_DELETE_WINDOW client message)."""

@@ -398,21 +398,7 @@ class DialogsTest(HostTestCase):
     window_manager = True
 
     def drive(self, title, text=None, key="Return"):
-        """Types into the dialog named `title` and presses `key` until it has
-        gone. Keys go through XTEST to the focused dialog, as a keyboard's do
-        (keys sent to a window as synthetic events can reach the next dialog)."""
-        windows = self.display.wait_window(title, timeout=60)
-        self.display.xdotool("windowactivate", "--sync", windows[0])
-        time.sleep(0.5)
-        if text is not None:
-            self.display.xdotool("key", "ctrl+a")
-            self.display.xdotool("type", "--delay", "20", text)
-            time.sleep(0.3)
-        deadline = time.time() + 20
-        while self.display.find_windows(title) and time.time() < deadline:
-            self.display.xdotool("key", key)
-            time.sleep(0.7)
-        self.assertFalse(self.display.find_windows(title), title + " is still open")
+        self.assertTrue(self.display.drive_dialog(title, text, (key,)), title + " is still open")
 
     def test_chosen_paths_arrive_intact(self):
         body = r"""

@@ -455,20 +455,7 @@ class DownloadTest(HostTestCase):
         self.display.xdotool("click", "1")
 
     def answer_dialog(self, text=None, keys=("Return",)):
-        windows = self.display.wait_window("^Save File As$", timeout=60)
-        self.display.xdotool("windowactivate", "--sync", windows[0])
-        time.sleep(0.5)
-        if text is not None:
-            self.display.xdotool("key", "ctrl+a")
-            self.display.xdotool("type", "--delay", "20", text)
-            time.sleep(0.3)
-        deadline = time.time() + 20
-        turn = 0
-        while self.display.find_windows("^Save File As$") and time.time() < deadline:
-            self.display.xdotool("key", keys[turn % len(keys)])
-            turn += 1
-            time.sleep(0.7)
-        self.assertFalse(self.display.find_windows("^Save File As$"), "the dialog is still open")
+        self.assertTrue(self.display.drive_dialog("^Save File As$", text, keys), "the dialog is still open")
 
     def wait_file(self, path, timeout=30):
         deadline = time.time() + timeout
