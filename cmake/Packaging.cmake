@@ -38,11 +38,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # dpkg-shlibdeps names the packages of the libraries both programs link (Qt 6
-# WebEngine and Widgets, libzip, OpenSSL, SQLite, curl) with their lowest
+# WebEngine and Widgets, libzip, OpenSSL, SQLite) with their lowest
 # versions. Debian's Qt WebEngine library brings in what the engine loads
 # without linking: QtWebEngineProcess (libqt6webenginecore6-bin, through the
 # library's shlibs entry) and its resources (libqt6webengine6-data).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The host opens libcurl when it first downloads, unseen by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${BRENNIMAR_OPENED_LIBRARY_DEPENDS}")
 # Links and files open through xdg-open when it is there.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -2,9 +2,11 @@
 // filled from the project's folder and kept up to date as files change, and
 // that it answers what the packed program answers.
 #include "common/Text.h"
+#include "content/DevelopmentPlace.h"
 #include "content/DevelopmentRun.h"
 #include "content/MemoryFileStore.h"
 #include "content/ResourceServer.h"
+#include "settings/DevelopmentDefaults.h"
 #include "settings/ProjectManager.h"
 #include "TestSupport.h"
 
@@ -15,9 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <thread>
 
 using namespace brn;
 using brn::test::readFile;
@@ -245,7 +250,14 @@ TEST(DevelopmentRunFromPacker, ServesWhatThePackedProgramHolds) {
   TProjectManager devSettings;
   ASSERT_TRUE(devSettings.LoadProjectFromText(given.settingsJson, "Settings"));
   EXPECT_EQ(devSettings.Current().AppTitle, "Same Either Way");
-  EXPECT_EQ(devSettings.ProjectToJSON(devSettings.Current()).dump(2), packedSettings.ProjectToJSON(ps).dump(2));
+  // The same settings, but for the developer tools: the project leaves them
+  // unset, so they are on while the author works and off in the program.
+  EXPECT_TRUE(text::iequals(devSettings.Current().Developer, "true"));
+  EXPECT_FALSE(text::iequals(ps.Developer, "true"));
+  auto devJson = devSettings.ProjectToJSON(devSettings.Current()), packedJson = packedSettings.ProjectToJSON(ps);
+  devJson["project"]["advanced"].erase("developer");
+  packedJson["project"]["advanced"].erase("developer");
+  EXPECT_EQ(devJson.dump(2), packedJson.dump(2));
 
   MemoryFileStore development;
   dev::DevelopmentFiles files(given.files);
@@ -298,4 +310,115 @@ TEST(DevelopmentRunFromPacker, RefusesWhatCannotRun) {
     EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(marker)) << "the host must not start";
   }
+}
+
+TEST(DevelopmentRunSettings, DeveloperToolsAreOnUnlessTheProjectSaysSo) {
+  const struct {
+    const char* name;
+    const char* projectFile;
+    const char* expected;
+  } cases[] = {
+      {"no advanced section", R"({"project": {"appTitle": "a"}})", "True"},
+      {"no developer key", R"({"project": {"advanced": {"escExit": "True"}}})", "True"},
+      {"null", R"({"project": {"advanced": {"developer": null}}})", "True"},
+      {"empty text", R"({"project": {"advanced": {"developer": " "}}})", "True"},
+      {"explicitly off", R"({"project": {"advanced": {"developer": "False"}}})", "as loaded"},
+      {"explicitly off as a JSON boolean", R"({"project": {"advanced": {"developer": false}}})", "as loaded"},
+      {"explicitly on", R"({"project": {"advanced": {"developer": "true"}}})", "as loaded"},
+  };
+  for (const auto& c : cases) {
+    TProjectItem settings("app", "1.0.0.0", "{G}");
+    settings.Developer = "as loaded"; // a value the project gives is left as the settings read it
+    applyDevelopmentDefaults(nlohmann::ordered_json::parse(c.projectFile), settings);
+    EXPECT_EQ(settings.Developer, c.expected) << c.name;
+  }
+}
+
+TEST(DevelopmentRunPlace, TextFormAndMemoryFile) {
+  const dev::WindowPlace place{-20, 35, 800, 600};
+  EXPECT_EQ(dev::decodePlace(dev::encodePlace(place)), place);
+  for (const char* bad : {"", "1 2 3", "1 2 0 5", "1 2 3 -4", "a b c d", "1 2 3 4 5", "1 2 3 4\nx"})
+    EXPECT_FALSE(dev::decodePlace(bad)) << bad;
+
+  const int fd = ::memfd_create("place", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(dev::readPlace(fd)) << "an empty file holds no place";
+  ASSERT_TRUE(dev::writePlace(fd, {1000, 2000, 3000, 4000}));
+  ASSERT_TRUE(dev::writePlace(fd, place)); // a shorter text replaces a longer one whole
+  EXPECT_EQ(dev::readPlace(fd), place);
+  ::close(fd);
+}
+
+// The packer's loop around the host: an edit of the project file starts the
+// host again on the new settings with the place the last one left; a project
+// file that cannot be used leaves the running host alone.
+TEST(DevelopmentRunFromPacker, ProjectEditStartsTheHostAgain) {
+  TempDir dir;
+  const fs::path app = fs::canonical(dir.path()) / "loop";
+  writeFile((app / "index.html").string(), "<p>x</p>");
+  ASSERT_EQ(runPacker("--init " + shellQuoted(app.string())).exitCode, 0);
+  const std::string project = (app / "loop.web").string();
+  const auto original = nlohmann::ordered_json::parse(readFile(project));
+  const auto setTitle = [&](const std::string& title) {
+    auto j = original;
+    j["project"]["appTitle"] = title;
+    writeFile(project + ".new", j.dump(2));
+    fs::rename(project + ".new", project);
+  };
+  setTitle("First");
+
+  // A stand-in host: it records each start (the description and the place
+  // the previous one left), leaves a place of its own and waits to be ended.
+  const fs::path starts = dir.path() / "starts";
+  fs::create_directories(starts);
+  const std::string host = dir.file("host.sh");
+  writeFile(host, "#!/bin/sh\n"
+                  "n=$(ls '" + starts.string() + "' | grep -c '^run')\n"
+                  "cat /proc/self/fd/$BRENNIMAR_DEV_PLACE_FD > '" + starts.string() + "'/place$n.tmp\n"
+                  "cat <&\"$BRENNIMAR_DEV_FD\" > '" + starts.string() + "'/run$n.tmp\n"
+                  "printf '1%s 20 300 400\\n' $n > /proc/self/fd/$BRENNIMAR_DEV_PLACE_FD\n"
+                  "mv '" + starts.string() + "'/run$n.tmp '" + starts.string() + "'/run$n.json\n"
+                  "exec sleep 60\n");
+  fs::permissions(host, fs::perms::owner_all);
+
+  const std::string errors = dir.file("errors.txt");
+  const pid_t packer = ::fork();
+  if (packer == 0) {
+    const std::string command = std::string(BRENNIMAR_PACK_EXE) + " --run " + shellQuoted(project) + " --host " +
+                                shellQuoted(host) + " 2> " + shellQuoted(errors);
+    ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto waitFor = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 300 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+  };
+  const auto started = [&](int n) { return fs::exists(starts / ("run" + std::to_string(n) + ".json")); };
+  const auto titleOf = [&](int n) {
+    TProjectManager m;
+    const dev::DevelopmentRun run = dev::decode(readFile((starts / ("run" + std::to_string(n) + ".json")).string()));
+    return m.LoadProjectFromText(run.settingsJson, "Settings") ? m.Current().AppTitle : std::string("?");
+  };
+
+  ASSERT_TRUE(waitFor([&] { return started(0); }));
+  EXPECT_EQ(titleOf(0), "First");
+  EXPECT_EQ(readFile((starts / "place0.tmp").string()), "") << "the first window has no previous place";
+
+  writeFile(project, "{ not json");
+  ASSERT_TRUE(waitFor([&] { return readFile(errors).find("loop.web") != std::string::npos &&
+                                    readFile(errors).find("keeps the settings") != std::string::npos; }))
+      << readFile(errors);
+  EXPECT_FALSE(started(1)) << "a project file that cannot be used keeps the host running";
+
+  setTitle("Second");
+  ASSERT_TRUE(waitFor([&] { return started(1); })) << readFile(errors);
+  EXPECT_EQ(titleOf(1), "Second");
+  EXPECT_EQ(readFile((starts / "place1.tmp").string()), "10 20 300 400\n");
+
+  // Ended from outside, the packer ends its host and then itself the same way.
+  ::kill(packer, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(packer, &status, 0), packer);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(started(2));
 }

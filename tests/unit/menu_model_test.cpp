@@ -127,9 +127,56 @@ TEST(MenuModel, UpdateChangesKnownItemsAndAppendsNewOnes) {
   EXPECT_THROW(menus::readMenuUpdate(R"({"id":1})", [](int) { return true; }), menus::MenuFormatError);
 }
 
+TEST(MenuModel, KeyTextFollowsTheCaptionsTab) {
+  const struct {
+    const char* caption;
+    const char* key;
+  } cases[] = {
+      {"&Save\tCtrl+S", "Ctrl+S"}, {"Save", ""},         {"Save\t", ""},
+      {"Save\t  F5  ", "F5"},      {"A\tCtrl+T\tx", "Ctrl+T\tx"}, {"\tCtrl+Q", "Ctrl+Q"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(menus::captionKeyText(c.caption), c.key) << c.caption;
+}
+
+TEST(MenuModel, RefusesKeyTextsThatAreNoKeys) {
+  std::vector<std::string> asked;
+  const menus::KeyCheck isKey = [&](std::string_view key) {
+    asked.emplace_back(key);
+    return key != "Ctrl+Nothing" && key != "\"quoted\"";
+  };
+  // Keys the check accepts, captions without one, and separators pass.
+  EXPECT_EQ(render(menus::readMenu(R"([{"id":1,"caption":"&Save\tCtrl+S"},{"id":2,"caption":"Plain"},)"
+                                   R"({"caption":"-"},{"id":3,"caption":"Empty\t"}])",
+                                   {}, isKey)),
+            "1:&Save\tCtrl+S,2:Plain,-,3:Empty\t");
+  EXPECT_EQ(asked, std::vector<std::string>{"Ctrl+S"});
+  const struct {
+    const char* json;
+    const char* error;
+  } bad[] = {
+      {R"([{"id":1,"caption":"A\tCtrl+Nothing"}])", "Menu item shortcut \"Ctrl+Nothing\" is not a key sequence"},
+      {R"([{"id":1,"caption":"A","items":[{"id":2,"caption":"B\t\"quoted\""}]}])",
+       "Menu item shortcut \"\"quoted\"\" is not a key sequence"},
+  };
+  for (const auto& c : bad) {
+    try {
+      menus::readMenu(c.json, {}, isKey);
+      ADD_FAILURE() << "accepted: " << c.json;
+    } catch (const menus::MenuItemError& e) {
+      EXPECT_EQ(e.what(), std::string(c.error)) << c.json;
+    }
+  }
+  // An update's new caption is checked as a new item's is.
+  EXPECT_THROW(menus::readMenuUpdate(R"([{"id":1,"caption":"A\tCtrl+Nothing"}])", [](int) { return true; }, isKey),
+               menus::MenuItemError);
+  EXPECT_EQ(menus::readMenuUpdate(R"([{"id":1,"caption":"A\tF2"}])", [](int) { return true; }, isKey)[0].change.caption,
+            "A\tF2");
+}
+
 // A menu as the commands see it, rendered as text.
 class FakeMenu : public bridge::MenuTarget {
 public:
+  bool acceptsKey(std::string_view key) const override { return key != "Nope"; }
   bool hasEntries() const override { return !items.empty(); }
   bool hasItem(int id) const override { return find(items, id) != nullptr; }
   void clear() override { items.clear(); }
@@ -225,6 +272,17 @@ TEST_F(MenuCommandsTest, BarIsBuiltOnceThenUpdatedInPlace) {
             R"(window.cb(false, "Duplicate menu item id 2");)");
   EXPECT_EQ(render(bar.items), "1:File{2:Open...(off)},-,7:Seven");
   EXPECT_TRUE(tray.items.empty());
+}
+
+TEST_F(MenuCommandsTest, KeyTheMenuCannotBindRefusesTheList) {
+  EXPECT_EQ(send("web.appMenu.createMenu", R"([{"id":1,"caption":"A\tCtrl+A"},{"id":2,"caption":"B\tNope"}])"),
+            R"(window.cb(false, "Menu item shortcut \"Nope\" is not a key sequence");)");
+  EXPECT_TRUE(bar.items.empty());
+  EXPECT_EQ(send("web.trayMenu.createMenu", R"([{"id":1,"caption":"A\tCtrl+A"}])"),
+            R"(window.cb(true, "Tray menu created successfully");)");
+  EXPECT_EQ(send("web.trayMenu.updateMenu", R"([{"id":1,"caption":"A\tNope"}])"),
+            R"(window.cb(false, "Menu item shortcut \"Nope\" is not a key sequence");)");
+  EXPECT_EQ(render(tray.items), "1:A\tCtrl+A");
 }
 
 TEST_F(MenuCommandsTest, BadCreateLeavesNoHalfBuiltBar) {

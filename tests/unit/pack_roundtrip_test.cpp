@@ -230,6 +230,10 @@ TEST(PackPaths, SourcesStayInsideTheHomeFolderAndOutputsBesideTheOutput) {
     fs::create_directories(root / "dist");
     fs::create_symlink(root / "victim", root / "dist" / "outlink");
     editProject(project, [&](nlohmann::ordered_json& j) {
+      // One entry per file: the case's entry takes the place of the one --init made.
+      auto& files = j["fileManagement"]["files"];
+      for (auto it = files.begin(); it != files.end();)
+        it = (*it)["relativePath"] == c.relativePath ? files.erase(it) : it + 1;
       j["fileManagement"]["files"].push_back({{"relativePath", c.relativePath},
                                               {"virtualPath", c.virtualPath},
                                               {"storageType", c.external ? "external" : "internal"}});

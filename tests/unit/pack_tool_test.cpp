@@ -238,17 +238,91 @@ TEST(PackTool, BadProjectsAreRefusedWithTheirCauseAndNothingIsWritten) {
        {"error: APP/app.web: holds JSON but not an object"}, "a project file holds {\"project\""},
       {"settings section of the wrong type",
        [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["window"] = 5; }); }, none, none, "", 1,
-       {"error: APP/app.web: setting \"window\" must be an object: {...}\n"}, "fix it in app.web"},
+       {"error: APP/app.web: \"project\" -> \"window\": must be an object: {...}, not 5\n"},
+       "docs/settings.md"},
       {"setting of the wrong type",
        [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["browser"]["zoomFactor"] = {1, 2}; }); },
-       none, none, "", 1, {"error: APP/app.web: setting \"browser.zoomFactor\" must be a text, a number or "
-                          "true/false, not a list"},
-       "fix it in app.web"},
+       none, none, "", 1,
+       {"error: APP/app.web: \"project\" -> \"browser\" -> \"zoomFactor\": must be a number from 0.1 to 5, not a list"},
+       "docs/settings.md"},
+      // Values the reader would have taken silently, each as something else.
+      {"flag that is no flag",
+       [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["window"]["resizable"] = "yes please"; }); },
+       none, none, "", 1,
+       {"error: APP/app.web: \"project\" -> \"window\" -> \"resizable\": \"yes please\" is not allowed: the "
+        "value must be true or false\n"},
+       "docs/settings.md"},
+      {"number that is no number",
+       [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["window"]["width"] = "wide"; }); }, none, none,
+       "", 1,
+       {"error: APP/app.web: \"project\" -> \"window\" -> \"width\": \"wide\" is not allowed: the value must be a "
+        "whole number from 1 to 100000\n"},
+       "docs/settings.md"},
+      {"word of a closed set misspelt, and a JSON true where only \"True\" is on",
+       [](Fixture& f) {
+         editJson(f.project, [](Json& j) {
+           j["project"]["browser"]["colorScheme"] = "dark";
+           j["project"]["compiler"]["oneInstance"] = true;
+         });
+       },
+       none, none, "", 1,
+       {"\"colorScheme\": \"dark\" is not allowed: the value must be one of \"Auto\", \"Dark\", \"Light\"\n",
+        "\"oneInstance\": true is not allowed: the value must be one of \"True\", \"False\"\n"},
+       "docs/settings.md"},
+      {"file entry words and flags the reader does not know",
+       [](Fixture& f) {
+         editJson(f.project, [](Json& j) {
+           (*entryFor(j, "app.js"))["storageType"] = "externl";
+           (*entryFor(j, "index.html"))["inclusionType"] = "include";
+           (*entryFor(j, "css\\site.css"))["encrypted"] = "yes";
+         });
+       },
+       none, none, "", 1,
+       {"error: APP/app.web: \"fileManagement\" -> \"files\"[1] (app.js) -> \"storageType\": \"externl\" is not "
+        "allowed: the value must be one of \"internal\", \"external\"\n",
+        "\"files\"[3] (index.html) -> \"inclusionType\": \"include\" is not allowed: the value must be one of "
+        "\"included\", \"excluded\", \"conditional\"\n",
+        "\"files\"[2] (css\\site.css) -> \"encrypted\": \"yes\" is not allowed: the value must be true or false "
+        "(without quotes)\n"},
+       "fix them in app.web"},
+      {"file listed twice, once with the other separator and case",
+       [](Fixture& f) {
+         editJson(f.project, [](Json& j) {
+           Json copy = *entryFor(j, "css\\site.css");
+           copy["relativePath"] = "CSS/site.css";
+           j["fileManagement"]["files"].push_back(copy);
+         });
+       },
+       none, none, "", 1,
+       {"error: APP/app.web: \"fileManagement\" -> \"files\"[4] (CSS/site.css): lists the same file as entry [2]\n"},
+       "remove one of the two entries"},
+      {"file list that is no list",
+       [](Fixture& f) { editJson(f.project, [](Json& j) { j["fileManagement"]["files"] = "index.html"; }); }, none,
+       none, "", 1,
+       {"error: APP/app.web: \"fileManagement\" -> \"files\": must be a list of file entries [{\"relativePath\": "
+        "...}, ...], not a text (\"index.html\")\n"},
+       "--update"},
+      {"home page given as an absolute path",
+       [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["homePage"] = "/index.html"; }); }, none, none,
+       "", 1, {"error: APP/app.web: \"project\" -> \"homePage\": \"/index.html\" is not a page below the project's folder"},
+       "relative to the folder of the project file"},
+      {"home page above the project's folder",
+       [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["homePage"] = "..\\index.html"; }); }, none,
+       none, "", 1, {"\"homePage\": \"..\\index.html\" is not a page below the project's folder"},
+       "relative to the folder of the project file"},
+      {"icon not among the packed files",
+       [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["appIconFile"] = "icons\\app.png"; }); }, none,
+       none, "", 1, {"error: icons\\app.png: the program's icon (\"appIconFile\") is not among the packed files"},
+       "or clear \"appIconFile\""},
+      {"icon that is no picture",
+       [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["appIconFile"] = "index.html"; }); }, none,
+       none, "", 1, {"error: index.html: the program's icon is not a PNG, ICO, JPEG, GIF or BMP picture"},
+       "save the icon in one of these formats"},
       {"no identity", [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["guid"] = " "; }); }, none,
        none, "", 1, {"error: APP/app.web: the project has no \"guid\""}, "\"guid\": \"{"},
       {"home page in a folder that does not exist",
        [](Fixture& f) { editJson(f.project, [](Json& j) { j["project"]["homePage"] = "web\\index.html"; }); }, none,
-       none, "", 1, {"error: APP/web: the project's folder does not exist"}, "set \"homePage\""},
+       none, "", 1, {"error: web\\index.html: the home page is missing from the folder APP\n"}, "set \"homePage\""},
       {"output folder not writable", none, [](Fixture& f) { chmodPath(f.dist, 0555); },
        [](Fixture& f) { chmodPath(f.dist, 0755); }, "", 4,
        {"error: DIST: the output folder is not writable (Permission denied)\n"}, "chmod u+w DIST"},
@@ -266,13 +340,27 @@ TEST(PackTool, BadProjectsAreRefusedWithTheirCauseAndNothingIsWritten) {
        "choose another output path"},
       {"output would replace the project file", none, none, none, "APP/app.web", 4,
        {"error: APP/app.web: is a file this run reads; writing"}, ""},
+      {"output is a device", none, none, none, "/dev/null", 4,
+       {"error: /dev/null: is a device, not a file the output may replace\n"}, "a new or existing regular file"},
+      {"output is a named pipe",
+       [](Fixture& f) { ASSERT_EQ(::mkfifo((f.dist / "pipe").c_str(), 0644), 0); }, none, none, "DIST/pipe", 4,
+       {"error: DIST/pipe: is a named pipe, not a file the output may replace\n"}, "a new or existing regular file"},
+      {"output is a link to a device",
+       [](Fixture& f) { fs::create_symlink("/dev/full", f.dist / "full"); }, none, none, "DIST/full", 4,
+       {"error: DIST/full: is a link to a device, pipe or socket"}, "a new or existing regular file"},
+      {"host is some other program",
+       [](Fixture& f) {
+         fs::remove(f.root / "host");
+         fs::create_symlink("/bin/ls", f.root / "host");
+       },
+       none, none, "", 3, {"error: ROOT/host: is not a brennimar host program\n"}, "pass --host PATH"},
       {"host missing", [](Fixture& f) { fs::remove(f.root / "host"); }, none, none, "", 3,
        {"error: ROOT/host: host executable not found"}, "pass --host PATH"},
       {"host is not a program", [](Fixture& f) {
          fs::remove(f.root / "host"); // the link, not the program it leads to
          writeFile((f.root / "host").string(), "#!/bin/sh\n");
        }, none,
-       none, "", 3, {"error: ROOT/host: cannot be used as the host executable ("}, "pass --host PATH"},
+       none, "", 3, {"error: ROOT/host: is not a brennimar host program"}, "pass --host PATH"},
   };
   const std::vector<BadProject> permissionCases = {
       {"folder of listed files cannot be read", none, [](Fixture& f) { chmodPath(f.app / "css", 0); },
@@ -296,7 +384,8 @@ TEST(PackTool, BadProjectsAreRefusedWithTheirCauseAndNothingIsWritten) {
   for (const BadProject& c : all) {
     SCOPED_TRACE(c.name);
     Fixture f;
-    fs::create_symlink(BRENNIMAR_PACK_EXE, f.root / "host"); // any program serves as the host
+    // The packer shares the settings code, and with it the mark of our programs.
+    fs::create_symlink(BRENNIMAR_PACK_EXE, f.root / "host");
     c.setup(f);
     const auto before = snapshot(f.root);
     c.lock(f);
@@ -394,4 +483,140 @@ TEST(PackTool, SummaryAndProgressBar) {
     EXPECT_EQ(m[2].str(), std::to_string(external));
     EXPECT_EQ(m[3].str(), std::to_string(size));
   }
+}
+
+TEST(PackTool, UnknownKeysAreWarnedAboutWithTheKeyTheyResembleAndThePackingGoesOn) {
+  Fixture f;
+  editJson(f.project, [](Json& j) {
+    j["project"]["window"]["resizeable"] = "False"; // a typo: the window stays resizable
+    j["project"]["Width"] = 300;                     // a section's key at the top, in the wrong case
+    j["project"]["colour"] = "red";                  // nothing like it
+    (*entryFor(j, "app.js"))["encrypt"] = true;
+    // Values the program has a rule for, though not among the usual ones.
+    j["project"]["advanced"]["popupAction"] = "7";
+    j["project"]["compiler"]["oneInstance"] = "true";
+  });
+  const ToolRun r = run(f.pack((f.dist / "app").string()));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* expected :
+       {"warning: APP/app.web: \"project\" -> \"window\" -> \"resizeable\": unknown setting, ignored; did you mean "
+        "\"resizable\"?\n",
+        "warning: APP/app.web: \"project\" -> \"Width\": unknown setting, ignored; did you mean \"window\" -> "
+        "\"width\"?\n",
+        "warning: APP/app.web: \"project\" -> \"colour\": unknown setting, ignored\n  hint: see docs/settings.md",
+        "warning: APP/app.web: \"fileManagement\" -> \"files\"[1] (app.js) -> \"encrypt\": unknown setting, ignored; "
+        "did you mean \"encrypted\"?\n",
+        "warning: APP/app.web: \"project\" -> \"advanced\" -> \"popupAction\": \"7\" is not one of the usual values",
+        "warning: APP/app.web: \"project\" -> \"compiler\" -> \"oneInstance\": \"true\" is not one of the usual "
+        "values"})
+    EXPECT_NE(r.output.find(f.expand(expected)), std::string::npos) << expected << "\n" << r.output;
+  EXPECT_TRUE(fs::exists(f.dist / "app"));
+}
+
+TEST(PackTool, UpdateBringsTheFileListUpToDateAndKeepsEverySetting) {
+  Fixture f;
+  editJson(f.project, [](Json& j) {
+    j["project"]["window"]["width"] = 777;
+    Json& js = *entryFor(j, "app.js");
+    js["compressionType"] = "maximum";
+    js["encrypted"] = false;
+    js["virtualPath"] = "main.js";
+  });
+  // What a TypeScript build leaves behind, and what is no content.
+  writeFile((f.app / "build" / "app.js").string(), "console.log(1);");
+  writeFile((f.app / "build" / "worker.mjs").string(), "export {};");
+  writeFile((f.app / "build" / "app.js.map").string(), "{}");
+  writeFile((f.app / "src" / "app.ts").string(), "let x: number = 1;");
+  writeFile((f.app / "src" / "view.tsx").string(), "");
+  writeFile((f.app / "src" / "types.d.ts").string(), "");
+  writeFile((f.app / "tsconfig.json").string(), "{}");
+  writeFile((f.app / "node_modules" / "lib" / "index.js").string(), "");
+  writeFile((f.app / ".cache" / "x.js").string(), "");
+  writeFile((f.app / ".env").string(), "SECRET=1");
+  fs::remove(f.app / "css" / "site.css");
+
+  const ToolRun r = run("--update " + shellQuoted(f.project));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("added:   build\\app.js\nadded:   build\\worker.mjs\nremoved: css\\site.css (no longer in "
+                          "the folder)\n" + f.project + ": 2 files added, 1 entry dropped\n"),
+            std::string::npos)
+      << r.output;
+
+  const Json j = Json::parse(readFile(f.project));
+  std::vector<std::string> listed;
+  for (const auto& e : j["fileManagement"]["files"]) listed.push_back(e["relativePath"]);
+  EXPECT_EQ(listed, (std::vector<std::string>{"app.js", "index.html", "build\\app.js", "build\\worker.mjs"}));
+  Json copy = j;
+  const Json& kept = *entryFor(copy, "app.js");
+  EXPECT_EQ(kept["compressionType"], "maximum");
+  EXPECT_EQ(kept["encrypted"], false);
+  EXPECT_EQ(kept["virtualPath"], "main.js");
+  EXPECT_EQ((*entryFor(copy, "build\\app.js"))["encrypted"], true);
+  EXPECT_EQ((*entryFor(copy, "build\\worker.mjs"))["encrypted"], true) << "modules are scripts as .js files are";
+  EXPECT_EQ(j["project"]["window"]["width"], "777");
+  EXPECT_EQ(j["$schema"], "brennimar-project.schema.json");
+
+  const ToolRun again = run("--update " + shellQuoted(f.project));
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_NE(again.output.find(": the file list was up to date\n"), std::string::npos) << again.output;
+
+  // A project file with mistakes is left as it is.
+  editJson(f.project, [](Json& j) { j["project"]["window"]["width"] = "wide"; });
+  const std::string before = readFile(f.project);
+  writeFile((f.app / "late.js").string(), "");
+  const ToolRun refused = run("--update " + shellQuoted(f.project));
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_EQ(readFile(f.project), before);
+}
+
+TEST(PackTool, InitListsContentOnlyAndWritesTheSchemaItsProjectNames) {
+  TempDir dir;
+  const fs::path app = fs::canonical(dir.path()) / "notes";
+  writeFile((app / "index.html").string(), "<html></html>");
+  writeFile((app / "main.ts").string(), "");
+  writeFile((app / "main.js").string(), "");
+  writeFile((app / "main.js.map").string(), "");
+  writeFile((app / "lib.cjs").string(), "");
+  writeFile((app / "tsconfig.json").string(), "{}");
+  writeFile((app / "node_modules" / "a" / "a.js").string(), "");
+  writeFile((app / ".vscode" / "settings.json").string(), "{}");
+  const ToolRun init = run("--init " + shellQuoted(app.string()));
+  ASSERT_EQ(init.exitCode, 0) << init.output;
+  const Json j = Json::parse(readFile((app / "notes.web").string()));
+  std::map<std::string, bool> listed;
+  for (const auto& e : j["fileManagement"]["files"]) listed[e["relativePath"]] = e["encrypted"];
+  EXPECT_EQ(listed, (std::map<std::string, bool>{{"index.html", true}, {"lib.cjs", true}, {"main.js", true}}));
+  ASSERT_EQ(j["$schema"], "brennimar-project.schema.json");
+  const Json schema = Json::parse(readFile((app / "brennimar-project.schema.json").string()));
+  EXPECT_EQ(schema["properties"]["project"]["properties"]["window"]["properties"]["resizable"]["anyOf"][0]["type"],
+            "boolean");
+  EXPECT_EQ(schema["properties"]["project"]["properties"]["window"]["additionalProperties"], false);
+
+  // Twice: the project is there; the message says how to bring it up to date.
+  const ToolRun twice = run("--init " + shellQuoted(app.string()));
+  EXPECT_EQ(twice.exitCode, 1);
+  EXPECT_NE(twice.output.find("--update " + (app / "notes.web").string()), std::string::npos) << twice.output;
+}
+
+TEST(PackTool, HomePageInASubfolderPacksWithTheWholeFolder) {
+  TempDir dir;
+  const fs::path app = fs::canonical(dir.path()) / "app";
+  writeFile((app / "web" / "viewer.html").string(), "<html><script src=\"viewer.js\"></script></html>");
+  writeFile((app / "web" / "viewer.js").string(), "");
+  writeFile((app / "data" / "book.json").string(), "{}");
+  ASSERT_EQ(run("--init " + shellQuoted(app.string())).exitCode, 0);
+  const std::string project = (app / "app.web").string();
+  editJson(project, [](Json& j) { j["project"]["homePage"] = "web\\viewer.html"; });
+  const std::string out = (dir.path() / "dist" / "app").string();
+  const ToolRun r = run(shellQuoted(project) + " -o " + shellQuoted(out) + " --host /proc/self/exe");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("archive:   3 files, 2 encrypted"), std::string::npos) << r.output;
+
+  // A page of that name elsewhere in the folder is not the home page.
+  editJson(project, [](Json& j) { j["project"]["homePage"] = "viewer.html"; });
+  const ToolRun wrong = run(shellQuoted(project) + " -o " + shellQuoted(out) + " --host /proc/self/exe");
+  EXPECT_EQ(wrong.exitCode, 1) << wrong.output;
+  EXPECT_NE(wrong.output.find("error: viewer.html: the home page is missing from the folder " + app.string()),
+            std::string::npos)
+      << wrong.output;
 }

@@ -94,6 +94,10 @@ TEST(Serving, RequestNamesAndLocalPaths) {
   EXPECT_FALSE(requestNameFor("file://host/x", false));
   EXPECT_EQ(localPathForFileUri("file:///tmp/a%20b+c%2Fd"), "/tmp/a b c/d");
   EXPECT_EQ(localPathForFileUri("FILE:///tmp/x"), "/tmp/x");
+  // A disk page's address may carry a query or fragment for the page itself.
+  EXPECT_EQ(localPathForFileUri("file:///tmp/page.html?v=2#top"), "/tmp/page.html");
+  EXPECT_EQ(localPathForFileUri("file:///tmp/page.html#a?b"), "/tmp/page.html");
+  EXPECT_EQ(localPathForFileUri("file:///tmp/a%23b.html"), "/tmp/a#b.html") << "an escaped # is part of the name";
 }
 
 TEST(MediaTypes, TableByExtension) {

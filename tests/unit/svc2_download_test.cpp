@@ -1,6 +1,9 @@
 // Network downloads against a local HTTP server: success, HTTP failures,
 // time-outs and broken connections, with no partial file left behind and
-// an existing file kept intact; the batch rules; and the page replies.
+// an existing file kept intact; the batch rules; the page replies, in place
+// and from background jobs (the same replies, sent only from the owner's
+// thread, and transfers stopped when the jobs end).
+#include "bridge/BackgroundJobs.h"
 #include "bridge/Replies.h"
 #include "bridge/ScriptEscape.h"
 #include "bridge/commands/DownloadCommands.h"
@@ -12,13 +15,19 @@
 #include "platform/PendingFile.h"
 #include "svc2_http_server.h"
 #include "svc2_page.h"
+#include "svc2_posted_tasks.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <optional>
+#include <regex>
+#include <set>
+#include <thread>
 
 namespace brn::platform {
 namespace {
@@ -414,6 +423,307 @@ TEST_F(DownloadCommandsTest, SaveBase64DataFromThePage) {
   EXPECT_EQ(save({{"data", "eA=="}, {"filename", ""}, {"path", folder}}),
             R"(window.cb({success: false, error: "Missing required parameters"});)");
   EXPECT_TRUE(page.send({{"type", "web.files.download"}, {"data", "eA=="}}).empty());
+}
+
+
+// ---------------------------------------------------------------- on workers
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> filesBelow(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) names.push_back(std::filesystem::relative(e.path(), dir).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A client whose requests hand over the first half of their body, then
+// wait for a permit from the test (or for their stop); it records the
+// threads it was called on.
+struct GatedHttp : platform::HttpClient {
+  std::string body = std::string("0123456789", 10);
+
+  platform::HttpResponse get(const std::string& url, int timeoutMs, const platform::BodySink& sink) override {
+    return get(url, timeoutMs, sink, {});
+  }
+  platform::HttpResponse get(const std::string&, int, const platform::BodySink& sink, std::stop_token stop) override {
+    {
+      std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    }
+    sink(std::string_view(body).substr(0, body.size() / 2));
+    std::unique_lock lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    const bool permitted = changed.wait(lock, stop, [this] { return permits > 0; });
+    --waiting;
+    if (!permitted) {
+      ++stopped;
+      throw platform::HttpError(std::string(platform::kRequestStopped));
+    }
+    --permits;
+    lock.unlock();
+    sink(std::string_view(body).substr(body.size() / 2));
+    return {200, "OK", "text/plain"};
+  }
+
+  // True once `count` requests wait for a permit.
+  bool waitForWaiting(int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [&] { return waiting >= count; });
+  }
+  void permit(int count) {
+    std::lock_guard lock(mutex);
+    permits += count;
+    changed.notify_all();
+  }
+  int waitingNow() {
+    std::lock_guard lock(mutex);
+    return waiting;
+  }
+
+  std::mutex mutex;
+  std::condition_variable_any changed;
+  int waiting = 0;
+  int permits = 0;
+  int stopped = 0;
+  std::set<std::thread::id> threads;
+};
+
+class JobDownloadCommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    page.env.runScript = [this](const std::string& s) {
+      scriptThreads.insert(std::this_thread::get_id());
+      page.scripts.push_back(s);
+    };
+    jobs.emplace(posted.post());
+    page.env.jobs = &*jobs;
+    registerDownloadCommands(page.dispatcher, page.env, http, dialogs);
+  }
+  test::PostedTasks posted;
+  test::PageSide page;
+  std::set<std::thread::id> scriptThreads;
+  GatedHttp http;
+  NoDialogs dialogs;
+  TempDir dir;
+  // Last, so its workers are stopped while the rest is still there.
+  std::optional<BackgroundJobs> jobs;
+};
+
+TEST_F(JobDownloadCommandsTest, DispatchReturnsAtOnceAndRepliesComeThroughThePost) {
+  const std::string target = dir.file("a.bin");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(page.send({{"type", "web.files.downloadFromUrl"}, {"callbackId", "dl"}, {"url", "http://gated/a"},
+                         {"filePath", target}})
+                  .empty());
+  EXPECT_TRUE(page.send({{"type", "web.files.fetchToBase64"}, {"callbackId", "fetch"}, {"url", "http://gated/b"}}).empty());
+  ASSERT_TRUE(http.waitForWaiting(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  // Another command is answered meanwhile, in place.
+  EXPECT_EQ(page.one({{"type", "web.files.downloadFromUrl"}, {"callbackId", "quick"}, {"url", ""}, {"filePath", "x"}}),
+            R"(window.quick({success: false, error: "Missing required parameters"});)");
+  EXPECT_FALSE(posted.runNext(100ms)) << "a reply before the transfer ended";
+  EXPECT_FALSE(std::filesystem::exists(target)) << "the target appears only once complete";
+
+  http.permit(2);
+  page.scripts.clear();
+  ASSERT_TRUE(posted.runNext());
+  ASSERT_TRUE(posted.runNext());
+  EXPECT_FALSE(posted.runNext(100ms)) << "one reply per command";
+  std::sort(page.scripts.begin(), page.scripts.end());
+  EXPECT_EQ(page.scripts, (std::vector<std::string>{
+                              R"(if (window.fetch) {   window.fetch("MDEyMzQ1Njc4OQ==", null); })",
+                              "window.dl({success: true, filePath: \"" + target +
+                                  "\", size: 10, contentType: \"text/plain\"});",
+                          }));
+  EXPECT_EQ(test::readFile(target), "0123456789");
+  // The transfers ran on workers; the page heard only from this thread.
+  EXPECT_FALSE(http.threads.count(std::this_thread::get_id()));
+  EXPECT_EQ(scriptThreads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST_F(JobDownloadCommandsTest, BatchFetchesOneItemAtATimeAndReportsBetween) {
+  const nlohmann::ordered_json msg = {
+      {"type", "web.files.downloadBatch"},
+      {"callbackId", "cb"},
+      {"progressCallbackId", "cb_progress"},
+      {"downloads", {{{"url", "u1"}, {"filePath", dir.file("1.bin")}}, {{"url", "u2"}}, {{"url", "u3"}, {"filePath", dir.file("3.bin")}}}}};
+  EXPECT_TRUE(page.send(msg).empty());
+  ASSERT_TRUE(http.waitForWaiting(1));
+  http.permit(1);
+  ASSERT_TRUE(posted.runNext());
+  EXPECT_EQ(page.scripts, std::vector<std::string>{
+                              R"(if (window.cb_progress) window.cb_progress(1, 3, {filename: "1.bin", success: true});)"});
+  // The next item starts only after the report of the one before.
+  ASSERT_TRUE(http.waitForWaiting(1));
+  page.scripts.clear();
+  http.permit(1);
+  ASSERT_TRUE(posted.runNext());
+  ASSERT_EQ(page.scripts.size(), 2u);
+  EXPECT_EQ(page.scripts[0], R"(if (window.cb_progress) window.cb_progress(2, 3, {filename: "3.bin", success: true});)");
+  EXPECT_EQ(page.scripts[1].rfind("window.cb([{\"success\":true,", 0), 0u) << page.scripts[1];
+  EXPECT_FALSE(posted.runNext(100ms));
+  EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"1.bin", "3.bin"}));
+}
+
+TEST_F(JobDownloadCommandsTest, EndingTheJobsStopsTransfersWithoutRepliesOrFiles) {
+  page.send({{"type", "web.files.downloadFromUrl"}, {"callbackId", "dl"}, {"url", "u"}, {"filePath", dir.file("sub/a.bin")},
+             {"timeout", 0}});
+  page.send({{"type", "web.files.fetchToBase64"}, {"callbackId", "fetch"}, {"url", "u"}});
+  page.send({{"type", "web.files.downloadBatch"}, {"callbackId", "batch"}, {"progressCallbackId", "p"},
+             {"downloads", {{{"url", "u"}, {"filePath", dir.file("b1.bin")}}, {{"url", "u"}, {"filePath", dir.file("b2.bin")}}}}});
+  ASSERT_TRUE(http.waitForWaiting(3));
+  EXPECT_EQ(filesBelow(dir.path()).size(), 2u) << "the two downloads are half written";
+
+  const auto started = std::chrono::steady_clock::now();
+  jobs.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(http.stopped, 3);
+  EXPECT_EQ(http.waitingNow(), 0);
+  EXPECT_FALSE(posted.runNext(100ms)) << "nothing is sent after the end";
+  EXPECT_TRUE(filesBelow(dir.path()).empty()) << "a stopped download leaves nothing behind";
+}
+
+// The same messages answered in place and through jobs give the same
+// scripts in the same order.
+TEST(JobDownloadCommands, SameRepliesAsInPlace) {
+  HttpTestServer server;
+  server.route("/a.txt", Route{200, "OK", "text/plain; charset=utf-8", "hello"});
+  server.route("/gone", Route{404, "Not Found", "text/plain", "x"});
+  server.route("/slow", Route{200, "OK", "text/plain", "late", 1500});
+  server.route("/broken", Route{200, "OK", "text/plain", std::string(100000, 'z'), 0, 5000});
+  platform::CurlHttpClient http;
+
+  using Json = nlohmann::ordered_json;
+  const auto messages = [&](const std::string& folder) {
+    const auto url = [&](const char* path) { return server.url(path); };
+    const auto file = [&](const char* name) { return folder + "/" + name; };
+    const auto dl = [&](const char* path, const char* name, Json extra = Json::object()) {
+      Json m = {{"type", "web.files.downloadFromUrl"}, {"callbackId", "cb"}, {"url", url(path)}, {"filePath", file(name)}};
+      for (auto& [k, v] : extra.items()) m[k] = v;
+      return m;
+    };
+    const auto fetch = [&](const char* path, Json extra = Json::object()) {
+      Json m = {{"type", "web.files.fetchToBase64"}, {"callbackId", "cb"}, {"url", url(path)}};
+      for (auto& [k, v] : extra.items()) m[k] = v;
+      return m;
+    };
+    const auto batch = [&](Json downloads, Json extra = Json::object()) {
+      Json m = {{"type", "web.files.downloadBatch"}, {"callbackId", "cb"}, {"progressCallbackId", "cb_progress"},
+                {"downloads", std::move(downloads)}};
+      for (auto& [k, v] : extra.items()) m[k] = v;
+      return m;
+    };
+    return std::vector<Json>{
+        dl("/a.txt", "d/a.txt"),
+        dl("/a.txt", "d/a.txt"), // exists now
+        dl("/gone", "gone.txt"),
+        dl("/slow", "slow.txt", {{"timeout", 300}}),
+        dl("/broken", "broken.txt", {{"timeout", 5000}}),
+        dl("/a.txt", "d/a.txt", {{"overwrite", true}}),
+        fetch("/a.txt"),
+        fetch("/gone"),
+        fetch("/slow", {{"timeout", 300}}),
+        {{"type", "web.files.fetchToBase64"}, {"callbackId", "cb"}},
+        batch(Json::array({{{"url", url("/a.txt")}, {"filePath", file("b/1.txt")}},
+                           {{"url", url("/a.txt")}},
+                           {{"url", url("/gone")}, {"filePath", file("b/2.txt")}},
+                           {{"url", url("/a.txt")}, {"filePath", file("b/3.txt")}}})),
+        batch(Json::array({{{"url", url("/a.txt")}, {"filePath", file("c/1.txt")}},
+                           {{"url", url("/gone")}, {"filePath", file("c/2.txt")}},
+                           {{"url", url("/a.txt")}, {"filePath", file("c/3.txt")}}}),
+              {{"stopOnError", true}}),
+        batch(Json::array({{{"filePath", file("none.txt")}}})),
+        batch(Json::array({1, 2})),
+        batch(nullptr),
+    };
+  };
+
+  // Every script each message caused, the folder named DIR and time-outs
+  // without their exact milliseconds.
+  const auto transcript = [&](BackgroundJobs* jobs, test::PostedTasks* posted, const TempDir& folder) {
+    NoDialogs dialogs;
+    test::PageSide page;
+    page.env.jobs = jobs;
+    registerDownloadCommands(page.dispatcher, page.env, http, dialogs);
+    std::vector<std::string> out;
+    const std::regex elapsed("after [0-9]+ milliseconds");
+    for (const Json& m : messages(folder.path().string())) {
+      auto scripts = page.send(m);
+      const auto answered = [&] {
+        return std::any_of(scripts.begin(), scripts.end(), [](const std::string& s) {
+          return s.rfind("window.cb(", 0) == 0 || s.rfind("if (window.cb) ", 0) == 0;
+        });
+      };
+      while (posted && !answered()) {
+        page.scripts.clear();
+        if (!posted->runNext()) break;
+        scripts.insert(scripts.end(), page.scripts.begin(), page.scripts.end());
+      }
+      for (auto& s : scripts) {
+        std::string t = std::regex_replace(s, elapsed, "after N milliseconds");
+        for (auto at = t.find(folder.path().string()); at != std::string::npos; at = t.find(folder.path().string()))
+          t.replace(at, folder.path().string().size(), "DIR");
+        out.push_back(m.dump().substr(0, 40) + " -> " + t);
+      }
+    }
+    return out;
+  };
+
+  TempDir inPlaceDir, jobsDir;
+  const auto inPlace = transcript(nullptr, nullptr, inPlaceDir);
+  test::PostedTasks posted;
+  BackgroundJobs jobs(posted.post());
+  const auto viaJobs = transcript(&jobs, &posted, jobsDir);
+  EXPECT_EQ(viaJobs, inPlace);
+  EXPECT_EQ(inPlace.size(), 19u); // one reply each, three progress calls of the first batch, one of the second
+  EXPECT_EQ(filesBelow(jobsDir.path()), filesBelow(inPlaceDir.path()));
+  EXPECT_FALSE(posted.runNext(100ms));
+}
+
+// libcurl's transfers, run at the same time on several workers, and one
+// stalled in the middle of its body that is stopped at once.
+TEST(JobDownloadCommands, CurlTransfersInParallelAndStoppedMidBody) {
+  HttpTestServer server;
+  const std::string body(200000, 'q');
+  server.route("/big", Route{200, "OK", "text/plain", body, 200});
+  server.route("/stall", Route{200, "OK", "text/plain", body, 0, 0, "", 5000});
+  platform::CurlHttpClient http;
+  NoDialogs dialogs;
+  TempDir dir;
+  test::PostedTasks posted;
+  test::PageSide page;
+  std::optional<BackgroundJobs> jobs(std::in_place, posted.post());
+  page.env.jobs = &*jobs;
+  registerDownloadCommands(page.dispatcher, page.env, http, dialogs);
+
+  for (int i = 0; i < 4; ++i)
+    page.send({{"type", "web.files.downloadFromUrl"}, {"callbackId", "cb" + std::to_string(i)}, {"url", server.url("/big")},
+               {"filePath", dir.file("p/" + std::to_string(i) + ".txt")}});
+  page.scripts.clear();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(posted.runNext()) << i;
+  ASSERT_EQ(page.scripts.size(), 4u);
+  for (const auto& s : page.scripts) EXPECT_NE(s.find("success: true"), std::string::npos) << s;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(test::readFile(dir.file("p/" + std::to_string(i) + ".txt")), body);
+
+  page.send({{"type", "web.files.downloadFromUrl"}, {"callbackId", "cb"}, {"url", server.url("/stall")},
+             {"filePath", dir.file("stalled.txt")}, {"timeout", 0}});
+  // Wait for the first 5000 bytes in the temporary file.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    const auto files = filesBelow(dir.path());
+    const auto temp = std::find_if(files.begin(), files.end(), [](const std::string& f) { return f[0] == '.'; });
+    if (temp != files.end() && std::filesystem::file_size(dir.path() / *temp) == 5000) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the stalled body never arrived";
+    std::this_thread::sleep_for(10ms);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  jobs.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "the stop waited for the stalled connection";
+  EXPECT_FALSE(posted.runNext(100ms));
+  EXPECT_EQ(filesBelow(dir.path()).size(), 4u) << "the stopped download left a file";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for the download tests. Each path
-// answers in a set way: a status with a body, a slow answer, or a
-// connection that breaks in the middle of the body.
+// answers in a set way: a status with a body, a slow answer, a connection
+// that breaks in the middle of the body, or one that stalls there.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ struct Route {
   int delayMs = 0;             // before the status line
   std::size_t breakAfter = 0;  // > 0: close after this many body bytes (Content-Length stays full)
   std::string location;        // for redirects
+  std::size_t stallAfter = 0;  // > 0: after this many body bytes, wait until the server ends
 };
 
 class HttpTestServer {
@@ -45,7 +47,11 @@ public:
   }
 
   ~HttpTestServer() {
-    stopping_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    ending_.notify_all();
     ::shutdown(listenFd_, SHUT_RDWR);
     ::close(listenFd_);
     thread_.join();
@@ -115,8 +121,15 @@ private:
     if (!r.location.empty()) head += "Location: " + r.location + "\r\n";
     head += "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n";
     sendAll(fd, head.data(), head.size());
-    const std::size_t n = r.breakAfter > 0 ? std::min(r.breakAfter, r.body.size()) : r.body.size();
-    sendAll(fd, r.body.data(), n);
+    std::size_t n = r.breakAfter > 0 ? std::min(r.breakAfter, r.body.size()) : r.body.size();
+    if (r.stallAfter > 0) {
+      n = std::min(r.stallAfter, n);
+      sendAll(fd, r.body.data(), n);
+      std::unique_lock lock(mutex_);
+      ending_.wait(lock, [this] { return stopping_.load(); });
+    } else {
+      sendAll(fd, r.body.data(), n);
+    }
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
   }
@@ -126,6 +139,7 @@ private:
   std::atomic<bool> stopping_{false};
   std::atomic<int> requests_{0};
   std::mutex mutex_;
+  std::condition_variable ending_;
   std::map<std::string, Route> routes_;
   std::thread thread_;
   std::vector<std::thread> workers_;

@@ -3,6 +3,7 @@
 // "web.shell.execute" decides between program, handler and failure, and
 // "web.shell.showInExplorer".
 #include "bridge/BackgroundJobs.h"
+#include "svc2_posted_tasks.h"
 #include "bridge/commands/ShellCommands.h"
 #include "platform/ShellArguments.h"
 #include "platform/ShellOpen.h"
@@ -83,35 +84,7 @@ TEST_F(ShellCommandsTest, ShowWindowOnlyForTheTextTrue) {
         << value;
 }
 
-// The owner's side of BackgroundJobs: posted tasks wait here until the
-// test runs them, on its own thread, as the host's event loop would.
-class PostedTasks {
-public:
-  BackgroundJobs::Post post() {
-    return [this](std::function<void()> task) {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-      ready_.notify_all();
-    };
-  }
-  // Runs the next posted task; false when none came within the wait.
-  bool runNext(std::chrono::milliseconds wait = 10s) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      if (!ready_.wait_for(lock, wait, [this] { return !tasks_.empty(); })) return false;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-    return true;
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
-};
+using test::PostedTasks;
 
 class BackgroundShellCommandsTest : public ::testing::Test {
 protected:
@@ -301,6 +274,32 @@ TEST(ShellResultCodes, TextsAndMappings) {
   EXPECT_EQ(platform::shellResultForXdgOpenExit(2), 2);
   EXPECT_EQ(platform::shellResultForXdgOpenExit(3), 31);
   EXPECT_EQ(platform::shellResultForXdgOpenExit(4), 31);
+}
+
+TEST(BackgroundJobs, ResultRunsInTheScopeCapturedWhenTheWorkWasQueued) {
+  PostedTasks posted;
+  // The owner's "current document" at queue time and at result time.
+  int current = 1;
+  std::vector<std::string> log;
+  BackgroundJobs jobs(posted.post(), 2, [&]() -> BackgroundJobs::Scope {
+    const int queuedIn = current;
+    return [&, queuedIn](std::function<void()> done) {
+      const int saved = current;
+      current = queuedIn;
+      done();
+      current = saved;
+    };
+  });
+  jobs.run([](std::stop_token) { return std::string("a"); },
+           [&](std::string r) { log.push_back(r + " in " + std::to_string(current)); });
+  ASSERT_TRUE(posted.runNext());
+  current = 2; // the page moved on
+  jobs.run([](std::stop_token) { return std::string("b"); },
+           [&](std::string r) { log.push_back(r + " in " + std::to_string(current)); });
+  current = 3;
+  ASSERT_TRUE(posted.runNext());
+  EXPECT_EQ(log, (std::vector<std::string>{"a in 1", "b in 2"}));
+  EXPECT_EQ(current, 3) << "the owner's context is given back";
 }
 
 } // namespace

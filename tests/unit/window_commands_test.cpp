@@ -360,6 +360,37 @@ TEST_F(WindowCommandsTest, FullScreenEdgeCases) {
   EXPECT_EQ(window.st, WindowState::Normal);
 }
 
+TEST_F(WindowCommandsTest, ExitGivesBackTheStateAWindowManagerWouldDrop) {
+  // A window manager ends maximized when the window is given a rectangle,
+  // and puts a window that leaves maximized where it was before.
+  struct ManagedWindow : FakeWindow {
+    WindowBounds beforeMaximized{};
+    void setBounds(const WindowBounds& b) override {
+      FakeWindow::setBounds(b);
+      st = WindowState::Normal;
+    }
+    void setState(WindowState s) override {
+      if (st == WindowState::Maximized && s == WindowState::Normal) rect = beforeMaximized;
+      if (st != WindowState::Maximized && s == WindowState::Maximized) beforeMaximized = rect;
+      FakeWindow::setState(s);
+    }
+  };
+  for (const WindowState start : {WindowState::Normal, WindowState::Maximized}) {
+    SCOPED_TRACE(std::string(platform::windowStateWord(start)));
+    ManagedWindow managed;
+    managed.st = start;
+    test::PageSide side;
+    platform::TWindowStateRecord saved;
+    registerWindowCommands(side.dispatcher, side.env, managed, saved);
+    const auto ask = [&side](const char* type) { return side.one({{"type", type}, {"callbackId", "cb"}}); };
+    EXPECT_EQ(ask("web.app.enterFullScreen"), "window.cb(true);");
+    EXPECT_EQ(ask("web.app.exitFullScreen"), "window.cb(true);");
+    EXPECT_EQ(managed.st, start);
+    // A maximized window's rectangle is the window manager's to give.
+    if (start == WindowState::Normal) EXPECT_EQ(managed.rect, WindowBounds(10, 20, 300, 200));
+  }
+}
+
 TEST_F(WindowCommandsTest, FailedEnterKeepsTheSavedRecord) {
   struct BreaksOnBorder : FakeWindow {
     void setBorder(BorderStyle) override { throw std::runtime_error("no"); }

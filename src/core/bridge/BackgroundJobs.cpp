@@ -2,8 +2,8 @@
 
 namespace brn::bridge {
 
-BackgroundJobs::BackgroundJobs(Post post, std::size_t maxWorkers)
-    : post_(std::move(post)), maxWorkers_(maxWorkers == 0 ? 1 : maxWorkers) {}
+BackgroundJobs::BackgroundJobs(Post post, std::size_t maxWorkers, CaptureScope captureScope)
+    : post_(std::move(post)), maxWorkers_(maxWorkers == 0 ? 1 : maxWorkers), captureScope_(std::move(captureScope)) {}
 
 BackgroundJobs::~BackgroundJobs() {
   // All stop at once, so the wait is for the slowest, not for their sum.
@@ -12,6 +12,11 @@ BackgroundJobs::~BackgroundJobs() {
 }
 
 void BackgroundJobs::run(Work work, Done done) {
+  if (captureScope_) {
+    done = [scope = captureScope_(), done = std::move(done)](std::string result) mutable {
+      scope([&done, &result] { done(std::move(result)); });
+    };
+  }
   std::lock_guard lock(mutex_);
   queue_.emplace_back(std::move(work), std::move(done));
   // Idle workers take queued work first; a new one starts only for work

@@ -27,9 +27,15 @@ public:
   // Gets the work's result on the owner's thread.
   using Done = std::function<void(std::string result)>;
 
+  // Runs `done` in the context the work was queued in (on the host: the
+  // page document that asked, so a result never reaches another page).
+  using Scope = std::function<void(std::function<void()> done)>;
+  // Called when work is queued; returns the scope its result will run in.
+  using CaptureScope = std::function<Scope()>;
+
   static constexpr std::size_t kDefaultWorkers = 8;
 
-  explicit BackgroundJobs(Post post, std::size_t maxWorkers = kDefaultWorkers);
+  explicit BackgroundJobs(Post post, std::size_t maxWorkers = kDefaultWorkers, CaptureScope captureScope = {});
   // Requests every running work to stop, drops work not yet started and
   // waits for the workers. A result is posted only when its work ended
   // before the stop request.
@@ -48,6 +54,7 @@ private:
 
   Post post_;
   std::size_t maxWorkers_;
+  CaptureScope captureScope_;
   std::mutex mutex_;
   std::condition_variable_any wake_;
   std::deque<std::pair<Work, Done>> queue_;

@@ -18,6 +18,10 @@ FailureArgs failWithObject() {
   return [](std::string_view message) { return reply::failure(message); };
 }
 
+FailureArgs failAs(std::string value) {
+  return [value = std::move(value)](std::string_view) { return value; };
+}
+
 namespace {
 
 std::string readCallbackId(const PageMessage& message, CallbackRead read, std::string_view defaultCallback) {

@@ -29,6 +29,8 @@ inline constexpr std::string_view kMissingParameters = "Missing required paramet
 FailureArgs failWith(std::string_view failureValue);
 // `{success: false, error: "<escaped message>"}` for the object replies.
 FailureArgs failWithObject();
+// A fixed value, for example failAs("null"); the error's text never reaches the page.
+FailureArgs failAs(std::string value);
 
 enum class CallbackRead {
   Text,  // an absent callbackId is an error: the message gets no reply at all

@@ -260,6 +260,10 @@ std::string TWebAPIGenerator::GenerateApiReference() {
        "message; others resolve to a failure value (`false`, `\"\"`, `-1`, `null`).");
   line("- Options marked required must be given and not empty; without one, the call fails the way its entry "
        "says (mostly \"Missing required parameters\").");
+  line("- Every place and size the page reads or sets (the window's bounds and screen, a pop-up window's `left`, "
+       "`top`, `width` and `height` features, the popout edge) is in device-independent pixels, like CSS pixels at "
+       "zoom 1: on a screen scaled by 2 a window 400 wide covers 800 device pixels. Screenshots hold device pixels, "
+       "every one the page covers.");
   bool anyUnanswered = false;
   for (const auto& s : sections())
     for (const auto& e : s.entries) anyUnanswered = anyUnanswered || (!e.answered && e.shape != Shape::EventHook);
@@ -267,11 +271,67 @@ std::string TWebAPIGenerator::GenerateApiReference() {
     line("- Functions marked \"Not answered by this host\" post their message, but this host does not answer it "
          "yet: their promises stay pending.");
   line();
+  line("## The page in the window");
+  line();
+  line("- Ending the program the way a person does (the window's close button, Alt+F4, Exit in the built-in "
+       "menus, Esc with `advanced.escExit`) first runs the page's `beforeunload`. A page that calls "
+       "`event.preventDefault()` there (or sets `returnValue`), once the person has used it, has them asked "
+       "\"Leave page?\": Stay keeps the program running as it was, Leave ends it. A page that gives no answer "
+       "within five seconds is closed anyway. Closing to the tray is not an end and asks nothing; "
+       "`web.app.close()` ends the program at once, without asking.");
+  line("- `window.print()` opens the print dialog of the built-in Print entry for the page that called it, in "
+       "the main window and in pop-ups; the page's script goes on at once.");
+  line();
   line("## Contents");
   line();
   for (const auto& ns : namespaces())
     line("- [web." + ns.name + "](#web" + lowerCase(ns.name) + "): " + ns.doc);
   line("- [Types](#types)");
+  line();
+  line("## Packaged files from scripts");
+  line();
+  line("- `fetch()` and `XMLHttpRequest` read the application's packaged files (relative addresses, "
+       "`app://content/...`, and the `file:///...` addresses the host maps to them) in the page, in its frames and "
+       "in its workers (dedicated, module and shared). The host puts a small fetch wrapper into every frame and at "
+       "the start of each worker's script, after its `\"use strict\"`, on the line of its first statement: the "
+       "worker stays strict and its errors report the lines as written.");
+  line("- A packaged file that is not there answers status 404 \"Not Found\", as from a web server: `fetch()` "
+       "resolves to a response with `ok` false, `XMLHttpRequest` fires `load` with `status` 404. A missing image, "
+       "script or frame still fails to load (its element's `error` event), and a request the host refuses (a web "
+       "page asking for packaged files) stays a network error.");
+  line("- What a page keeps lasts from run to run in the user's data folder: `localStorage` and IndexedDB. "
+       "Cookies and service workers are not available on the application's own pages: the browser engine "
+       "(Qt WebEngine 6.4) keeps no cookies for the `app:` scheme (`document.cookie` stays empty), and "
+       "`navigator.serviceWorker.register()` rejects with a `TypeError` (a service worker registered there would "
+       "stand between the program and its own pages, which then no longer load). Keep state in `localStorage` or "
+       "IndexedDB, or in files through `web.files`.");
+  line();
+  line("## Permission questions");
+  line();
+  line("- Every permission a page asks the browser for is answered: `Notification.requestPermission()`, "
+       "`navigator.geolocation`, the camera and microphone (`getUserMedia`), screen capture "
+       "(`getDisplayMedia`), pointer lock and `requestFullscreen()`. For the application's own pages "
+       "(`app://content`, and the home page's site when that is a web address) the person is asked once per "
+       "kind, in a dialog that names the application (\"<name> wants to show notifications.\", Allow or "
+       "Block); the answer is kept for this user and application and given from then on without a question. "
+       "A dialog closed without a choice refuses this once and keeps nothing.");
+  line("- Pages of any other origin (a site the application led to, a pop-up window's page) are asked every "
+       "time the program runs; they never get or change the application's answer. Opaque origins (`data:`, "
+       "`blob:`, sandboxed frames) are refused without a question, and so is a location request on a "
+       "computer without a location service (GeoClue on the system bus): the page's error callback runs "
+       "(`PERMISSION_DENIED`).");
+  line("- Once allowed, `new Notification(title, { body, icon })` is shown like `web.system.notification` "
+       "(the desktop's notification service, else a tray balloon); a click on it runs its `onclick`, and "
+       "closing it on the desktop its `onclose`.");
+  line("- The answers are kept in the per-user store (see `web.registry`) under "
+       "`Software\\Quillacre\\MordavineBuilder\\<application GUID>\\Settings\\Permissions`, one integer "
+       "value per kind (`Notifications`, `Geolocation`, `Microphone`, `Camera`, `CameraAndMicrophone`, "
+       "`MouseLock`, `ScreenCapture`, `ScreenAndAudioCapture`, `FullScreen`): 1 for Allow, 0 for Block. "
+       "Starting the program with `--reset-permissions` forgets them all (so does deleting that key); the "
+       "questions come again.");
+  line("- `navigator.clipboard.readText()` is refused: the browser engine (Qt WebEngine 6.4) raises no "
+       "request for it to answer, and lets pages read the clipboard only through a setting that would hand "
+       "it to every page without a question. `web.clipboard.readText()` reads it.");
   line();
 
   for (const auto& ns : namespaces()) {

@@ -1,12 +1,10 @@
 #pragma once
-// A page message parsed from its JSON text, and the two ways handlers read
-// its members: the text read (every value as text, numbers exactly as the
-// page wrote them) and the typed read with a default.
-#include <nlohmann/json.hpp>
+// The two ways handlers read the members of a page message: the text read
+// (every value as text, numbers exactly as the page wrote them) and the
+// typed read with a default.
+#include "params/PageMessage.h"
 
-#include <cstddef>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,7 +12,8 @@
 
 namespace brn::bridge {
 
-using Json = nlohmann::ordered_json;
+using params::Json;
+using params::PageMessage;
 
 // A member that must be present is absent. Handlers let it escape so that
 // no reply is sent (the dispatcher drops it).
@@ -27,36 +26,6 @@ public:
 class FieldTypeError : public std::runtime_error {
 public:
   FieldTypeError(std::string_view name, std::string_view expected);
-};
-
-class PageMessage {
-public:
-  // Wraps an already parsed value; numbers then read in their canonical form.
-  explicit PageMessage(Json value = Json::object());
-
-  // Arrays and objects nested deeper than this make the text unreadable:
-  // every later walk of the value (dump, copy) recurses once per level.
-  static constexpr std::size_t kMaxDepth = 256;
-
-  // Parses message text. nullopt when the text is not JSON or nests deeper
-  // than kMaxDepth. The written text of each number among the top-level
-  // members is kept, since the parsed value alone loses it (1.50 would read
-  // back as 1.5).
-  static std::optional<PageMessage> parse(std::string_view text);
-
-  const Json& json() const noexcept { return value_; }
-  // Lets handlers written against the plain JSON value take a PageMessage.
-  operator const Json&() const noexcept { return value_; }
-
-  // The top-level member, or nullptr when absent or the message is no object.
-  const Json* find(std::string_view name) const;
-  // The text a top-level number member was written as, when known.
-  const std::string* writtenNumber(std::string_view name) const;
-
-private:
-  friend class MessageBuilder;
-  Json value_;
-  std::map<std::string, std::string, std::less<>> numberTexts_;
 };
 
 // Text read of a present member: a string's contents, a number as written,

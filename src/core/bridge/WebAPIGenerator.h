@@ -22,9 +22,11 @@ public:
   static std::string GenerateNavigationScript(std::string_view startScript);
   // One line defining the global showAbout(), which asks for the About box.
   static std::string GenerateShowAboutScript();
-  // Wraps window.fetch so that packaged addresses ("app:" URLs, and relative
-  // URLs on a page served from "app:") are loaded with XMLHttpRequest;
-  // everything else goes to the browser's own fetch.
+  // Wraps fetch so that packaged addresses ("app:" URLs, "file:///" ones,
+  // and relative URLs on a page or worker served from "app:") are loaded
+  // with XMLHttpRequest; everything else goes to the browser's own fetch.
+  // Works in a window and in a worker, and has XMLHttpRequest read the
+  // host's not-found answer as status 404. One line without a line break.
   static std::string GenerateFetchShim();
 
   // TypeScript declarations of the page API and the global showAbout(), for

@@ -4,61 +4,21 @@
 // ordered collections whose names compare without regard to case. Content
 // is kept as raw bytes; the Base64 form of a binary file is produced only
 // for callers that ask for content as text.
+#include "content/ExternalContentFiles.h"
+#include "content/StoreArchive.h"
+#include "content/StoreCollection.h"
+
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
-
-struct zip;
 
 namespace brn {
 
-// An ordered name → bytes list; names compare ignoring case; storing under
-// an existing name replaces in place; empty content stores nothing (and
-// removes an existing entry).
-class StoreCollection {
-public:
-  struct Entry {
-    std::string name;
-    std::string bytes;
-  };
-  void put(std::string name, std::string bytes);
-  const Entry* find(std::string_view name) const;
-  const std::vector<Entry>& entries() const { return entries_; }
-  size_t size() const { return entries_.size(); }
-  void clear();
-
-private:
-  std::vector<Entry> entries_;
-  std::unordered_map<std::string, size_t> index_; // lower-case name → position
-};
-
-// What a look-up found: the entry, and whether it is a binary one. While
-// the store is still being filled, the hit holds its own copy of the entry
-// (`held`), since the collections may still change around it.
-struct StoreHit {
-  const StoreCollection::Entry* entry = nullptr;
-  bool binary = false;
-  std::shared_ptr<const StoreCollection::Entry> held;
-  explicit operator bool() const { return entry != nullptr; }
-};
-
-// What an archive may inflate to. Real web files compress a few dozen to
-// one at most; a crafted entry (a "zip bomb") inflates a thousandfold. An
-// entry above kArchiveFreeEntryBytes may inflate to at most kArchiveMaxRatio
-// times its packed size, and all entries together to at most that many times
-// the archive's size or kArchiveFreeTotalBytes, whichever is more.
-inline constexpr std::uint64_t kArchiveMaxRatio = 100;
-inline constexpr std::uint64_t kArchiveFreeEntryBytes = std::uint64_t(64) << 20;
-inline constexpr std::uint64_t kArchiveFreeTotalBytes = std::uint64_t(256) << 20;
-// The largest external encrypted file that is loaded.
-inline constexpr std::uint64_t kMaxExternalFileBytes = std::uint64_t(2) << 30;
+class StoreFiller;
 
 // Filling: the archive is read where it lies in the executable (never
 // copied whole). LoadZipFromExe reads the archive's directory, checks every
@@ -67,6 +27,11 @@ inline constexpr std::uint64_t kMaxExternalFileBytes = std::uint64_t(2) << 30;
 // files. Look-ups may come at any time: one waits only for the entries that
 // decide its answer (a needed entry the thread has not reached yet is read
 // by the look-up itself), so every answer is the one the filled store gives.
+//
+// The jobs live in their own classes: StoreCollection / StoreContents (the
+// name collections), StoreArchive and ExternalContentFiles (reading and
+// checking what is stored), StoreFiller (the filling thread), StoreLookup
+// (the look-up rules); this class puts them together.
 class MemoryFileStore {
 public:
   MemoryFileStore();
@@ -138,17 +103,12 @@ public:
   void clear();
 
 private:
-  struct Fill;
-  void startFill(::zip* archive, uint64_t archiveSize);
-  void ensureWorker();
-  void runFill();
-  StoreHit findKey(const std::string& key) const;
-  StoreHit lookupFilled(std::string_view name, bool copy) const;
+  // Starts filling from the opened archive; closes it when there is nothing to store.
+  void startFill();
 
-  StoreCollection text_;   // FMemoryFiles
-  StoreCollection binary_; // FBinaryFiles
+  StoreContents contents_;
   std::string contentPassword_;
-  std::unique_ptr<Fill> fill_;
+  std::unique_ptr<StoreFiller> filler_;
 };
 
 // The content password: the settings' ContentHash, or the GUID when the hash is blank.

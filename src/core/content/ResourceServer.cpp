@@ -47,6 +47,8 @@ std::string localPathForFileUri(std::string_view uri) {
   std::string_view rest = uri;
   if (text::istartsWith(rest, "file:///")) rest.remove_prefix(8);
   else if (text::istartsWith(rest, "file://")) rest.remove_prefix(7);
+  // The query and fragment address the page, not the file.
+  rest = rest.substr(0, rest.find_first_of("?#"));
   std::string decoded;
   decoded.reserve(rest.size());
   for (size_t i = 0; i < rest.size(); ++i) {
@@ -64,6 +66,16 @@ std::string localPathForFileUri(std::string_view uri) {
   // File-system paths are rooted at "/": "file:///home/a.txt" is /home/a.txt.
   if (decoded.empty() || decoded.front() != '/') decoded.insert(decoded.begin(), '/');
   return decoded;
+}
+
+bool isStoredAddress(std::string_view uri, const MemoryFileStore* store) {
+  const auto name = requestNameFor(uri, false);
+  if (!name || !store) return false;
+  try {
+    return bool(store->lookup(*name));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 ResourceAnswer answerResourceRequest(std::string_view uri, const MemoryFileStore* store, bool fromPopup) {

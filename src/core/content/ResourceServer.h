@@ -27,6 +27,10 @@ std::optional<std::string> requestNameFor(std::string_view uri, bool logLines);
 // one does; `fromPopup` follows the pop-up rules (no disk fallback, no lines).
 ResourceAnswer answerResourceRequest(std::string_view uri, const MemoryFileStore* store, bool fromPopup = false);
 
+// True when the address names a file of the store itself (not the disk
+// behind it). Such a page is the application's own, whoever leads to it.
+bool isStoredAddress(std::string_view uri, const MemoryFileStore* store);
+
 // "file:///<rest>" → local path: percent-decoded ("+" as blank), UTF-8.
 std::string localPathForFileUri(std::string_view uri);
 

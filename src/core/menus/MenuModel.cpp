@@ -1,37 +1,20 @@
 #include "menus/MenuModel.h"
 
-#include "bridge/PageParams.h"
+#include "common/JsonValues.h"
+#include "params/PageMessage.h"
 
-#include <cmath>
-#include <limits>
 #include <set>
 
 namespace brn::menus {
 
 namespace {
 
-using bridge::Json;
+using params::Json;
 
 const Json* member(const Json& item, const char* name) {
   auto it = item.find(name);
   if (it == item.end() || it->is_null()) return nullptr;
   return &*it;
-}
-
-std::optional<int> asInt(const Json& v) {
-  constexpr auto lo = std::numeric_limits<int>::min();
-  constexpr auto hi = std::numeric_limits<int>::max();
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<Json::number_unsigned_t>();
-    if (u <= static_cast<Json::number_unsigned_t>(hi)) return static_cast<int>(u);
-  } else if (v.is_number_integer()) {
-    const auto i = v.get<Json::number_integer_t>();
-    if (i >= lo && i <= hi) return static_cast<int>(i);
-  } else if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (std::isfinite(d) && std::floor(d) == d && d >= lo && d <= hi) return static_cast<int>(d);
-  }
-  return std::nullopt;
 }
 
 // Texts, numbers and Booleans read as text; anything else does not.
@@ -43,9 +26,7 @@ std::optional<std::string> asText(const Json& v) {
 }
 
 int readId(const Json& item) {
-  const Json* v = member(item, "id");
-  if (!v) return -1;
-  if (auto id = asInt(*v)) return *id;
+  if (auto id = jsonvalues::readInt(member(item, "id"), -1)) return *id;
   throw MenuItemError("Menu item member \"id\" is not an integer");
 }
 
@@ -63,15 +44,20 @@ bool readBool(const Json& item, const char* name, bool def) {
   throw MenuItemError(std::string("Menu item member \"") + name + "\" is not a Boolean");
 }
 
-const Json& parseArray(std::string_view text, std::optional<bridge::PageMessage>& holder) {
-  holder = bridge::PageMessage::parse(text);
+const Json& parseArray(std::string_view text, std::optional<params::PageMessage>& holder) {
+  holder = params::PageMessage::parse(text);
   if (!holder || !holder->json().is_array()) throw MenuFormatError();
   return holder->json();
 }
 
+void checkKey(const std::string& caption, const KeyCheck& isKey) {
+  const std::string key = captionKeyText(caption);
+  if (!key.empty() && isKey && !isKey(key)) throw MenuItemError("Menu item shortcut \"" + key + "\" is not a key sequence");
+}
+
 class Reader {
 public:
-  explicit Reader(const KnownIds& known) : known_(known) {}
+  Reader(const KnownIds& known, const KeyCheck& isKey) : known_(known), isKey_(isKey) {}
 
   // Builds the element, or leaves `out` untouched when it is skipped.
   void item(const Json& element, std::vector<MenuItemDef>& out) {
@@ -91,6 +77,7 @@ public:
     if (def.id == -1 || def.caption.empty()) return;
     def.enabled = readBool(element, "enabled", true);
     def.image = readText(element, "image");
+    checkKey(def.caption, isKey_);
     claim(def.id);
     if (const Json* sub = member(element, "items"); sub && sub->is_array())
       for (const Json& child : *sub) item(child, def.children);
@@ -106,24 +93,34 @@ private:
   }
 
   const KnownIds& known_;
+  const KeyCheck& isKey_;
   std::set<int> taken_;
 };
 
 } // namespace
 
-std::vector<MenuItemDef> readMenu(std::string_view text, const KnownIds& known) {
-  std::optional<bridge::PageMessage> holder;
+std::string captionKeyText(std::string_view caption) {
+  const auto tab = caption.find('\t');
+  if (tab == std::string_view::npos) return {};
+  std::string_view key = caption.substr(tab + 1);
+  while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  return std::string(key);
+}
+
+std::vector<MenuItemDef> readMenu(std::string_view text, const KnownIds& known, const KeyCheck& isKey) {
+  std::optional<params::PageMessage> holder;
   const Json& array = parseArray(text, holder);
-  Reader reader(known);
+  Reader reader(known, isKey);
   std::vector<MenuItemDef> out;
   for (const Json& element : array) reader.item(element, out);
   return out;
 }
 
-std::vector<MenuStep> readMenuUpdate(std::string_view text, const KnownIds& known) {
-  std::optional<bridge::PageMessage> holder;
+std::vector<MenuStep> readMenuUpdate(std::string_view text, const KnownIds& known, const KeyCheck& isKey) {
+  std::optional<params::PageMessage> holder;
   const Json& array = parseArray(text, holder);
-  Reader reader(known);
+  Reader reader(known, isKey);
   std::vector<MenuStep> steps;
   for (const Json& element : array) {
     if (!element.is_object()) throw MenuItemError("Menu item is not a JSON object");
@@ -139,7 +136,10 @@ std::vector<MenuStep> readMenuUpdate(std::string_view text, const KnownIds& know
     step.isChange = true;
     step.change.id = id;
     if (const Json* v = member(element, "caption"))
-      if (auto t = asText(*v); t && !t->empty()) step.change.caption = *t;
+      if (auto t = asText(*v); t && !t->empty()) {
+        checkKey(*t, isKey);
+        step.change.caption = *t;
+      }
     if (const Json* v = member(element, "enabled"); v && v->is_boolean()) step.change.enabled = v->get<bool>();
     if (const Json* v = member(element, "image"))
       if (auto t = asText(*v); t && !t->empty()) step.change.image = *t;

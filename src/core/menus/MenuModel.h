@@ -5,7 +5,8 @@
 //
 //   separator  Boolean, default false: a separator line (the caption "-" too)
 //   id         integer, default -1: a normal item needs another value
-//   caption    text, default empty: a normal item needs one
+//   caption    text, default empty: a normal item needs one; a tab followed
+//              by a key text ("&Save\tCtrl+S") gives the item that key
 //   enabled    Boolean, default true
 //   image      text, default empty: a picture path (menus/MenuImages.h)
 //   items      array of item objects: sub-items, nested to any depth
@@ -60,15 +61,23 @@ public:
 
 // Answers whether an identifier is already in the menu.
 using KnownIds = std::function<bool(int id)>;
+// Answers whether a key text names a key the menu can bind.
+using KeyCheck = std::function<bool(std::string_view keyText)>;
+
+// The key text of a caption: what follows its first tab, without the spaces
+// around it; empty when there is none.
+std::string captionKeyText(std::string_view caption);
 
 // Reads a whole menu for building. Throws MenuFormatError or MenuItemError;
-// `known` names the identifiers the menu already holds.
-std::vector<MenuItemDef> readMenu(std::string_view text, const KnownIds& known = {});
+// `known` names the identifiers the menu already holds; an item whose key
+// text `isKey` refuses is an error.
+std::vector<MenuItemDef> readMenu(std::string_view text, const KnownIds& known = {}, const KeyCheck& isKey = {});
 
 // Reads an update: elements whose identifier the menu holds (or an earlier
 // element of the same update adds) change that item; members of the wrong
-// type are skipped, sub-items ignored. Other elements are new items.
-std::vector<MenuStep> readMenuUpdate(std::string_view text, const KnownIds& known);
+// type are skipped, sub-items ignored. Other elements are new items. A new
+// caption whose key text `isKey` refuses is an error.
+std::vector<MenuStep> readMenuUpdate(std::string_view text, const KnownIds& known, const KeyCheck& isKey = {});
 
 // The number of items and separators, sub-items included.
 std::size_t countEntries(const std::vector<MenuItemDef>& items);

@@ -1,42 +1,13 @@
 #include "platform/AutostartEntry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/DesktopEntry.h"
 #include "platform/FileOps.h"
 
 #include <cstdlib>
 #include <unistd.h>
 
 namespace brn::platform {
-
-namespace {
-
-// A desktop-entry string value: no line breaks, backslashes doubled.
-std::string entryValue(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else out += c;
-  }
-  return out;
-}
-
-// One argument of the Exec key: double-quoted with ", `, $ and \ escaped,
-// and "%" doubled so it is not taken for a field code.
-std::string execArgument(const std::string& arg) {
-  std::string quoted = "\"";
-  for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
-}
-
-} // namespace
 
 std::string defaultAutostartFolder() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/autostart";
@@ -48,8 +19,8 @@ std::string autostartEntryText(const std::string& exePath, const std::string& di
   std::string text = "[Desktop Entry]\n";
   text += "Type=Application\n";
   text += "Version=1.0\n";
-  text += "Name=" + entryValue(displayName) + "\n";
-  text += "Exec=" + entryValue(execArgument(exePath)) + "\n";
+  text += "Name=" + desktopEntryString(displayName) + "\n";
+  text += "Exec=" + desktopEntryString(desktopExecArgument(exePath)) + "\n";
   text += "Terminal=false\n";
   text += "X-GNOME-Autostart-enabled=true\n";
   return text;

@@ -1,5 +1,6 @@
 #include "platform/DownloadJobs.h"
 
+#include "common/PathParts.h"
 #include "platform/PendingFile.h"
 
 #include <sys/stat.h>
@@ -31,15 +32,10 @@ std::string itemText(const nlohmann::ordered_json& item, const char* name) {
   return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
-std::string fileNamePart(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 DownloadOutcome downloadToFile(HttpClient& http, const std::string& url, const std::string& filePath, bool overwrite,
-                               int timeoutMs) {
+                               int timeoutMs, std::stop_token stop) {
   try {
     if (filePath.find('\0') != std::string::npos) return failure("Invalid file path");
     if (!overwrite && fileExists(filePath)) return failure("File already exists");
@@ -47,7 +43,8 @@ DownloadOutcome downloadToFile(HttpClient& http, const std::string& url, const s
     if (!parent.empty()) std::filesystem::create_directories(parent);
 
     PendingFile file(filePath);
-    const HttpResponse response = http.get(url, timeoutMs, [&](std::string_view chunk) { file.write(chunk); });
+    const HttpResponse response =
+        http.get(url, timeoutMs, [&](std::string_view chunk) { file.write(chunk); }, std::move(stop));
     if (response.status != 200) return failure(httpStatusFailure(response));
     file.commit(overwrite);
     DownloadOutcome o;
@@ -60,16 +57,20 @@ DownloadOutcome downloadToFile(HttpClient& http, const std::string& url, const s
   }
 }
 
-FetchOutcome fetchToMemory(HttpClient& http, const std::string& url, int timeoutMs, std::uint64_t maxBytes) {
+FetchOutcome fetchToMemory(HttpClient& http, const std::string& url, int timeoutMs, std::uint64_t maxBytes,
+                           std::stop_token stop) {
   FetchOutcome o;
   try {
-    const HttpResponse response = http.get(url, timeoutMs, [&](std::string_view chunk) {
-      // An endless response (or one longer than any page can take) stops here.
-      if (chunk.size() > maxBytes - o.body.size())
-        throw std::runtime_error("Response is too large to read into the page (more than " + std::to_string(maxBytes) +
-                                 " bytes)");
-      o.body.append(chunk);
-    });
+    const HttpResponse response = http.get(
+        url, timeoutMs,
+        [&](std::string_view chunk) {
+          // An endless response (or one longer than any page can take) stops here.
+          if (chunk.size() > maxBytes - o.body.size())
+            throw std::runtime_error("Response is too large to read into the page (more than " +
+                                     std::to_string(maxBytes) + " bytes)");
+          o.body.append(chunk);
+        },
+        std::move(stop));
     if (response.status != 200) {
       o.body.clear();
       o.error = httpStatusFailure(response);
@@ -83,44 +84,66 @@ FetchOutcome fetchToMemory(HttpClient& http, const std::string& url, int timeout
   return o;
 }
 
-nlohmann::ordered_json downloadBatch(HttpClient& http, const nlohmann::ordered_json& downloads,
-                                     const BatchOptions& options, const BatchProgress& progress) {
-  // Checked before the first request, so a malformed list fetches nothing
-  // rather than leaving files behind that are then reported as failed.
+nlohmann::ordered_json downloadBatchItem(HttpClient& http, const BatchItem& item, const BatchOptions& options,
+                                         std::stop_token stop) {
+  const DownloadOutcome outcome =
+      downloadToFile(http, item.url, item.filePath, options.overwrite, options.timeoutMs, std::move(stop));
+  nlohmann::ordered_json result = nlohmann::ordered_json::object();
+  result["success"] = outcome.success;
+  result["filePath"] = item.filePath;
+  if (outcome.success) {
+    result["size"] = outcome.size;
+    result["contentType"] = outcome.contentType;
+  } else {
+    result["error"] = outcome.error;
+  }
+  return result;
+}
+
+BatchRun::BatchRun(const nlohmann::ordered_json& downloads, BatchOptions options) : options_(options) {
   if (!downloads.is_array()) throw std::invalid_argument("downloads is not an array");
   for (std::size_t i = 0; i < downloads.size(); ++i)
     if (!downloads[i].is_object())
       throw std::invalid_argument("Download item " + std::to_string(i + 1) + " is not an object");
+  items_.reserve(downloads.size());
+  for (const auto& item : downloads) items_.push_back({itemText(item, "url"), itemText(item, "filePath")});
+}
 
-  const int total = static_cast<int>(downloads.size());
-  int completed = 0;
-  auto results = nlohmann::ordered_json::array();
-  for (const auto& item : downloads) {
-    const std::string url = itemText(item, "url");
-    const std::string filePath = itemText(item, "filePath");
+std::optional<BatchItem> BatchRun::next() {
+  while (!ended_ && next_ < items_.size()) {
+    const BatchItem& item = items_[next_];
+    if (!item.url.empty() && !item.filePath.empty()) return item;
     nlohmann::ordered_json result = nlohmann::ordered_json::object();
-    if (url.empty() || filePath.empty()) {
-      result["success"] = false;
-      result["filePath"] = filePath;
-      result["error"] = "Missing url or filePath";
-      results.push_back(std::move(result));
-      continue;
-    }
-    const DownloadOutcome outcome = downloadToFile(http, url, filePath, options.overwrite, options.timeoutMs);
-    result["success"] = outcome.success;
-    result["filePath"] = filePath;
-    if (outcome.success) {
-      result["size"] = outcome.size;
-      result["contentType"] = outcome.contentType;
-    } else {
-      result["error"] = outcome.error;
-    }
-    results.push_back(std::move(result));
-    if (!outcome.success && options.stopOnError) break;
-    ++completed;
-    if (progress) progress(completed, total, fileNamePart(filePath), outcome.success);
+    result["success"] = false;
+    result["filePath"] = item.filePath;
+    result["error"] = "Missing url or filePath";
+    results_.push_back(std::move(result));
+    ++next_;
   }
-  return results;
+  return std::nullopt;
+}
+
+std::optional<BatchReport> BatchRun::record(nlohmann::ordered_json result) {
+  const bool success = result.value("success", false);
+  const BatchItem& item = items_.at(next_++);
+  results_.push_back(std::move(result));
+  if (!success && options_.stopOnError) {
+    ended_ = true;
+    return std::nullopt;
+  }
+  ++completed_;
+  return BatchReport{completed_, static_cast<int>(items_.size()), std::string(pathparts::fileNamePart(item.filePath)),
+                     success};
+}
+
+nlohmann::ordered_json downloadBatch(HttpClient& http, const nlohmann::ordered_json& downloads,
+                                     const BatchOptions& options, const BatchProgress& progress) {
+  BatchRun run(downloads, options);
+  while (const auto item = run.next()) {
+    const auto report = run.record(downloadBatchItem(http, *item, options));
+    if (report && progress) progress(report->completed, report->total, report->fileName, report->success);
+  }
+  return run.results();
 }
 
 } // namespace brn::platform

@@ -33,8 +33,15 @@ void ExitFullScreen(WindowControl& window, TWindowStateRecord& record) {
     return;
   }
   window.setBorder(record.border);
-  window.setState(record.state);
-  window.setBounds({record.left, record.top, record.width, record.height});
+  // A window manager takes a new rectangle as the end of maximized: a
+  // maximized window gets its state back and keeps the rectangle the
+  // window manager holds for it.
+  if (record.state == WindowState::Normal) {
+    window.setState(record.state);
+    window.setBounds({record.left, record.top, record.width, record.height});
+  } else {
+    window.setState(record.state);
+  }
   window.setPlacement(record.position);
   record.reset();
 }

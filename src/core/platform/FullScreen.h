@@ -1,7 +1,9 @@
 #pragma once
 // Full screen as the page asks for it: the window's look is saved in a
-// TWindowStateRecord, the frame is dropped and the window grows to the whole
-// screen in five steps; leaving puts back what the record holds.
+// TWindowStateRecord, the frame is dropped, the window grows to the whole
+// screen in five steps and is maximized (which a borderless window shows as
+// covering the whole screen, the desktop's panels included); leaving puts
+// back what the record holds.
 #include "platform/WindowControl.h"
 #include "platform/WindowWords.h"
 

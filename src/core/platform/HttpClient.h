@@ -1,10 +1,10 @@
 #pragma once
-// Plain HTTP GET requests for the page's downloads. One request at a time;
-// the body is handed to a sink as it arrives, so large bodies go straight
-// to disk.
+// Plain HTTP GET requests for the page's downloads. The body is handed to a
+// sink as it arrives, so large bodies go straight to disk.
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -27,6 +27,11 @@ struct HttpResponse {
 // is passed on to the caller unchanged.
 using BodySink = std::function<void(std::string_view chunk)>;
 
+// The text of HttpError for a request ended by its stop token.
+inline constexpr std::string_view kRequestStopped = "The request was stopped";
+
+// Downloads run on worker threads: an implementation must take requests
+// from several threads at once.
 class HttpClient {
 public:
   virtual ~HttpClient() = default;
@@ -34,6 +39,12 @@ public:
   // 0 or less means no limit. Returns the final response after redirects;
   // throws HttpError for transport failures.
   virtual HttpResponse get(const std::string& url, int timeoutMs, const BodySink& sink) = 0;
+  // The same, ended soon after `stop` is requested with HttpError
+  // (kRequestStopped). A client that cannot be stopped runs to the end.
+  virtual HttpResponse get(const std::string& url, int timeoutMs, const BodySink& sink, std::stop_token stop) {
+    (void)stop;
+    return get(url, timeoutMs, sink);
+  }
 };
 
 // "HTTP 404: Not Found".

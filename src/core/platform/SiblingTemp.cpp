@@ -1,5 +1,7 @@
 #include "platform/SiblingTemp.h"
 
+#include "common/PathParts.h"
+
 #include <openssl/rand.h>
 
 #include <dirent.h>
@@ -24,11 +26,6 @@ std::string folderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-std::string_view nameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 // "." + name + "." — what every temporary file of the target begins with.
@@ -79,7 +76,7 @@ bool isTempNameFor(std::string_view fileName, std::string_view targetName) {
 }
 
 std::size_t removeAbandonedTemps(const std::string& target) {
-  const std::string_view name = nameOf(target);
+  const std::string_view name = pathparts::fileNamePart(target);
   if (name.empty()) return 0;
   const int savedErrno = errno;
   DIR* dir = ::opendir(folderOf(target).c_str());
@@ -115,7 +112,7 @@ std::size_t removeAbandonedTemps(const std::string& target) {
 }
 
 int createTempBeside(const std::string& target, std::string& tempPath, unsigned mode) {
-  const std::string_view name = nameOf(target);
+  const std::string_view name = pathparts::fileNamePart(target);
   if (name.empty()) {
     errno = EISDIR;
     return -1;

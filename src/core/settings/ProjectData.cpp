@@ -264,15 +264,22 @@ TProjectFileEntry* TFileManagementData::AddFile(const std::string& FilePath, con
   return Files.back().get();
 }
 
+namespace {
+// "css/site.css" and "CSS\site.css" name the same entry.
+bool sameEntryPath(const std::string& a, const std::string& b) {
+  return text::iequals(text::replaceAll(a, "/", "\\"), text::replaceAll(b, "/", "\\"));
+}
+} // namespace
+
 TProjectFileEntry* TFileManagementData::FindFile(const std::string& RelativePath) const {
   for (const auto& f : Files)
-    if (text::iequals(f->RelativePath, RelativePath)) return f.get();
+    if (sameEntryPath(f->RelativePath, RelativePath)) return f.get();
   return nullptr;
 }
 
 bool TFileManagementData::RemoveFile(const std::string& RelativePath) {
   for (auto it = Files.begin(); it != Files.end(); ++it) {
-    if (text::iequals((*it)->RelativePath, RelativePath)) {
+    if (sameEntryPath((*it)->RelativePath, RelativePath)) {
       Files.erase(it);
       Modified = nowLocal();
       return true;
@@ -327,12 +334,15 @@ TProjectData::TProjectData() : FileVersion("3.0") {}
 
 void TProjectData::Clear() {
   FileVersion = "3.0";
+  SchemaRef.clear();
+  Source = nullptr;
   Project = Json::object();
   FileManagement.Clear();
 }
 
 Json TProjectData::ToJSON() const {
   Json root = Json::object();
+  if (!SchemaRef.empty()) root["$schema"] = SchemaRef;
   root["fileVersion"] = FileVersion;
   root["project"] = copyWithoutRedundantKeys(Project, false);
   root["fileManagement"] = FileManagement.ToJSON();
@@ -341,6 +351,7 @@ Json TProjectData::ToJSON() const {
 
 void TProjectData::FromJSON(const Json& root) {
   FileVersion = textOf(root, "fileVersion");
+  if (auto it = root.find("$schema"); it != root.end() && it->is_string()) SchemaRef = it->get<std::string>();
   if (auto it = root.find("project"); it != root.end() && it->is_object())
     Project = copyWithoutRedundantKeys(*it, true);
   if (auto it = root.find("fileManagement"); it != root.end() && it->is_object())
@@ -412,6 +423,7 @@ bool TProjectData::LoadFromFile(const std::string& FilePath, std::string* Error)
     // Fill a fresh object so that an error half-way leaves this one as it was.
     TProjectData loaded;
     loaded.FromJSON(root);
+    loaded.Source = std::move(root);
     *this = std::move(loaded);
     debuglog::write(usedFallback ? "TProjectData.LoadFromFile: SUCCESS with ANSI fallback (legacy project file)"
                                  : "TProjectData.LoadFromFile: SUCCESS with UTF-8 encoding");

@@ -88,6 +88,12 @@ public:
   TProjectData();
 
   std::string FileVersion;
+  // "$schema": the JSON Schema editors check the file against; written
+  // first when set, and ignored by every reader.
+  std::string SchemaRef;
+  // The whole file as the last LoadFromFile read it (numbers inside
+  // "project" as their text), for the checks of its form.
+  nlohmann::ordered_json Source;
   // The settings "project" object; null until a file with one was read.
   nlohmann::ordered_json Project;
   TFileManagementData FileManagement;

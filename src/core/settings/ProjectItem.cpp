@@ -8,6 +8,10 @@ namespace brn {
 
 const char* const kBuilderVersion = "Brennimar Pack 0.1";
 
+// Kept even where nothing reads it, by the compiler and by the linker's
+// dropping of unused sections: the packer looks for these bytes.
+[[gnu::used, gnu::retain]] const char kProgramMarker[] = "brennimar-program-image:settings-v2";
+
 namespace {
 std::string& builderVersionStore() {
   static std::string version;

@@ -65,6 +65,11 @@ public:
   static const std::vector<Property>& Properties();
 };
 
+// A text every program built with this settings code carries in its image
+// (the host, and the packer that shares the code): the packer takes a host
+// only when its bytes hold it, so an unrelated program is never packed.
+extern const char kProgramMarker[];
+
 // True for a home page that is a web address ("http://", "https://" or
 // "ftp://", ignoring case): it is navigated to as it is, never taken as a file.
 bool IsWebAddress(std::string_view text);

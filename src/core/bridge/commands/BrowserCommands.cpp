@@ -12,10 +12,6 @@ namespace {
 
 using platform::BrowserControl;
 
-FailureArgs failAs(std::string value) {
-  return [value = std::move(value)](std::string_view) { return value; };
-}
-
 // `member`, when given, must be present: a message without it gets the
 // failure reply, so the page's promise still settles.
 void on(Dispatcher& d, const ScriptRunner& run, const char* type, std::string failure, CommandBody body,

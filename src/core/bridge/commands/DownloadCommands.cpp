@@ -1,5 +1,6 @@
 #include "bridge/commands/DownloadCommands.h"
 
+#include "bridge/BackgroundJobs.h"
 #include "bridge/Replies.h"
 #include "bridge/commands/FetchReply.h"
 #include "bridge/commands/PageLimits.h"
@@ -11,6 +12,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <utility>
 
 namespace brn::bridge {
 
@@ -96,7 +101,38 @@ void saveDownload(CommandContext& c, platform::DialogService& dialogs) {
   c.reply(reply::success({{"path", reply::text(target)}}));
 }
 
-void downloadFromUrl(CommandContext& c, platform::HttpClient& http) {
+// Runs a transfer on the jobs' workers, or in place without them; `done`
+// gets the result on the dispatching thread either way, and only it talks
+// to the page. The work gets copies of everything it reads. A work that
+// throws would leave the page unanswered, so its error becomes the result
+// `failed` makes of it.
+void runTransfer(BackgroundJobs* jobs, BackgroundJobs::Work work, std::function<std::string(std::string_view)> failed,
+                 BackgroundJobs::Done done) {
+  auto guarded = [work = std::move(work), failed = std::move(failed)](std::stop_token stop) {
+    try {
+      return work(std::move(stop));
+    } catch (const std::exception& e) {
+      return failed(e.what());
+    }
+  };
+  if (jobs)
+    jobs->run(std::move(guarded), std::move(done));
+  else
+    done(guarded(std::stop_token()));
+}
+
+// The reply's arguments, {success: true, ...} or {success: false, error}.
+std::string downloadFromUrlReply(platform::HttpClient& http, const std::string& url, const std::string& filePath,
+                                 bool overwrite, int timeout, std::stop_token stop) {
+  const platform::DownloadOutcome outcome =
+      platform::downloadToFile(http, url, filePath, overwrite, timeout, std::move(stop));
+  if (!outcome.success) return reply::failure(outcome.error);
+  return reply::success({{"filePath", reply::text(filePath)},
+                         {"size", std::to_string(outcome.size)},
+                         {"contentType", reply::text(outcome.contentType)}});
+}
+
+void downloadFromUrl(CommandContext& c, platform::HttpClient& http, BackgroundJobs* jobs, const ScriptRunner& runScript) {
   const PageMessage& m = c.message();
   const std::string url = typedText(m, "url");
   const std::string filePath = typedText(m, "filePath");
@@ -104,30 +140,106 @@ void downloadFromUrl(CommandContext& c, platform::HttpClient& http) {
   const int timeout = typedInt(m, "timeout", 30000);
   if (!c.require({url, filePath})) return;
 
-  const platform::DownloadOutcome outcome = platform::downloadToFile(http, url, filePath, overwrite, timeout);
-  if (!outcome.success) {
-    c.fail(outcome.error);
-    return;
-  }
-  c.reply(reply::success({{"filePath", reply::text(filePath)},
-                          {"size", std::to_string(outcome.size)},
-                          {"contentType", reply::text(outcome.contentType)}}));
+  runTransfer(
+      jobs,
+      [&http, url, filePath, overwrite, timeout](std::stop_token stop) {
+        return downloadFromUrlReply(http, url, filePath, overwrite, timeout, std::move(stop));
+      },
+      failWithObject(),
+      [runScript, callbackId = c.callbackId()](const std::string& args) {
+        if (runScript) runScript(reply::call(callbackId, args));
+      });
 }
 
-void fetchToBase64(CommandContext& c, platform::HttpClient& http) {
+// The whole script: a body of many megabytes is encoded on the worker.
+std::string fetchToBase64Script(platform::HttpClient& http, const std::string& callbackId, const std::string& url,
+                                int timeout, std::stop_token stop) {
+  const platform::FetchOutcome outcome =
+      platform::fetchToMemory(http, url, timeout, kMaxPageTransferBytes, std::move(stop));
+  if (outcome.success) return fetchSuccessScript(callbackId, outcome.body);
+  return guardedArgs(callbackId, "null, " + reply::text(oneLine(outcome.error)));
+}
+
+void fetchToBase64(CommandContext& c, platform::HttpClient& http, BackgroundJobs* jobs, const ScriptRunner& runScript) {
   const PageMessage& m = c.message();
   const std::string url = typedText(m, "url");
   const int timeout = typedInt(m, "timeout", 30000);
   if (!c.require({url})) return; // the plain, unguarded form
 
-  const platform::FetchOutcome outcome = platform::fetchToMemory(http, url, timeout, kMaxPageTransferBytes);
-  if (outcome.success)
-    c.runScript(fetchSuccessScript(c.callbackId(), outcome.body));
-  else
-    c.runScript(guardedArgs(c.callbackId(), "null, " + reply::text(oneLine(outcome.error))));
+  runTransfer(
+      jobs,
+      [&http, callbackId = c.callbackId(), url, timeout](std::stop_token stop) {
+        return fetchToBase64Script(http, callbackId, url, timeout, std::move(stop));
+      },
+      [callbackId = c.callbackId()](std::string_view error) {
+        return guardedArgs(callbackId, "null, " + reply::text(oneLine(error)));
+      },
+      [runScript](const std::string& script) {
+        if (runScript) runScript(script);
+      });
 }
 
-void downloadBatch(CommandContext& c, platform::HttpClient& http) {
+// A batch in progress: its items are fetched one job after another, each
+// job's result recorded (and reported to the page) on the dispatching
+// thread before the next starts, so the page sees the reports in order.
+class BatchDownload : public std::enable_shared_from_this<BatchDownload> {
+public:
+  BatchDownload(platform::BatchRun run, platform::HttpClient& http, BackgroundJobs* jobs, ScriptRunner runScript,
+                std::string callbackId, std::string progressId)
+      : run_(std::move(run)), http_(http), jobs_(jobs), runScript_(std::move(runScript)),
+        callbackId_(std::move(callbackId)), progressId_(std::move(progressId)) {}
+
+  // Starts the next item, or answers the page once there is none. Without
+  // jobs the items are fetched here, in a loop.
+  void advance() {
+    while (const auto item = run_.next()) {
+      auto work = [&http = http_, item = *item, options = run_.options()](std::stop_token stop) {
+        return platform::downloadBatchItem(http, item, options, std::move(stop))
+            .dump(-1, ' ', false, OJson::error_handler_t::replace);
+      };
+      auto failed = [filePath = item->filePath](std::string_view error) {
+        return OJson({{"success", false}, {"filePath", filePath}, {"error", error}})
+            .dump(-1, ' ', false, OJson::error_handler_t::replace);
+      };
+      if (!jobs_) {
+        runTransfer(nullptr, std::move(work), std::move(failed), [this](const std::string& result) { record(result); });
+        continue;
+      }
+      runTransfer(jobs_, std::move(work), std::move(failed), [self = shared_from_this()](const std::string& result) {
+        try {
+          self->record(result);
+          self->advance();
+        } catch (const std::exception& e) {
+          // Runs from the event loop, where nothing may escape; the page is
+          // answered as for a batch that cannot start.
+          self->send(reply::call(self->callbackId_, "[" + reply::failure(e.what()) + "]"));
+        }
+      });
+      return;
+    }
+    send(reply::call(callbackId_, run_.results().dump(-1, ' ', false, OJson::error_handler_t::replace)));
+  }
+
+private:
+  void record(const std::string& result) {
+    const auto report = run_.record(OJson::parse(result));
+    if (report && !progressId_.empty())
+      send(batchProgressScript(progressId_, report->completed, report->total, report->fileName, report->success));
+  }
+
+  void send(const std::string& script) const {
+    if (runScript_) runScript_(script);
+  }
+
+  platform::BatchRun run_;
+  platform::HttpClient& http_;
+  BackgroundJobs* jobs_;
+  ScriptRunner runScript_;
+  std::string callbackId_;
+  std::string progressId_;
+};
+
+void downloadBatch(CommandContext& c, platform::HttpClient& http, BackgroundJobs* jobs, const ScriptRunner& runScript) {
   const PageMessage& m = c.message();
   const Json* downloads = m.find("downloads");
   const std::string progressId = typedText(m, "progressCallbackId");
@@ -140,12 +252,9 @@ void downloadBatch(CommandContext& c, platform::HttpClient& http) {
     c.reply("[]");
     return;
   }
-
-  const OJson results = platform::downloadBatch(
-      http, *downloads, options, [&](int completed, int total, const std::string& fileName, bool success) {
-        if (!progressId.empty()) c.runScript(batchProgressScript(progressId, completed, total, fileName, success));
-      });
-  c.reply(results.dump(-1, ' ', false, OJson::error_handler_t::replace));
+  // A malformed list throws here, so the frame answers with its failure.
+  platform::BatchRun run(*downloads, options);
+  std::make_shared<BatchDownload>(std::move(run), http, jobs, runScript, c.callbackId(), progressId)->advance();
 }
 
 } // namespace
@@ -160,6 +269,7 @@ std::string batchProgressScript(std::string_view progressId, int completed, int 
 void registerDownloadCommands(Dispatcher& dispatcher, const CommandEnv& env, platform::HttpClient& http,
                               platform::DialogService& dialogs) {
   const ScriptRunner runScript = env.runScript;
+  BackgroundJobs* jobs = env.jobs;
 
   dispatcher.onCommand("web.files.download", [runScript, &dialogs](const PageMessage& m) {
     runCommand(
@@ -175,21 +285,23 @@ void registerDownloadCommands(Dispatcher& dispatcher, const CommandEnv& env, pla
         CallbackRead::Typed);
   });
 
-  dispatcher.onCommand("web.files.downloadFromUrl", [runScript, &http](const PageMessage& m) {
+  dispatcher.onCommand("web.files.downloadFromUrl", [runScript, &http, jobs](const PageMessage& m) {
     runCommand(
-        m, runScript, failWithObject(), [&](CommandContext& c) { downloadFromUrl(c, http); }, CallbackRead::Typed);
+        m, runScript, failWithObject(), [&](CommandContext& c) { downloadFromUrl(c, http, jobs, runScript); },
+        CallbackRead::Typed);
   });
 
-  dispatcher.onCommand("web.files.fetchToBase64", [runScript, &http](const PageMessage& m) {
+  dispatcher.onCommand("web.files.fetchToBase64", [runScript, &http, jobs](const PageMessage& m) {
     runCommand(
-        m, runScript, failWith("null"), [&](CommandContext& c) { fetchToBase64(c, http); }, CallbackRead::Typed);
+        m, runScript, failWith("null"), [&](CommandContext& c) { fetchToBase64(c, http, jobs, runScript); },
+        CallbackRead::Typed);
   });
 
-  dispatcher.onCommand("web.files.downloadBatch", [runScript, &http](const PageMessage& m) {
+  dispatcher.onCommand("web.files.downloadBatch", [runScript, &http, jobs](const PageMessage& m) {
     runCommand(
         m, runScript,
         [](std::string_view message) { return "[" + reply::failure(message) + "]"; },
-        [&](CommandContext& c) { downloadBatch(c, http); }, CallbackRead::Typed);
+        [&](CommandContext& c) { downloadBatch(c, http, jobs, runScript); }, CallbackRead::Typed);
   });
 }
 

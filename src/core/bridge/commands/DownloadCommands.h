@@ -14,7 +14,10 @@ std::string batchProgressScript(std::string_view progressId, int completed, int 
                                 bool success);
 
 // `http` and `dialogs` (the folder picker and the overwrite question of
-// "web.files.download") must outlive the dispatcher's use of the handlers.
+// "web.files.download") must outlive the dispatcher's use of the handlers,
+// and `http` env.jobs, when set. With env.jobs the transfers run there and
+// their replies (and a batch's progress calls) come later, from the jobs'
+// owner thread; without it they are waited for.
 void registerDownloadCommands(Dispatcher& dispatcher, const CommandEnv& env, platform::HttpClient& http,
                               platform::DialogService& dialogs);
 

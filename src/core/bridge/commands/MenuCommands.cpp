@@ -40,7 +40,8 @@ void create(const PageMessage& m, const CommandEnv& env, MenuTarget& target, con
         }
         std::vector<menus::MenuItemDef> defs;
         try {
-          defs = menus::readMenu(items, [&](int id) { return target.hasItem(id); });
+          defs = menus::readMenu(items, [&](int id) { return target.hasItem(id); },
+                                 [&](std::string_view key) { return target.acceptsKey(key); });
         } catch (const menus::MenuFormatError&) {
           return answer(c, false, texts.invalid);
         }
@@ -59,7 +60,8 @@ void update(const PageMessage& m, const CommandEnv& env, MenuTarget& target, con
         if (items.empty()) return answer(c, false, texts.required);
         std::vector<menus::MenuStep> steps;
         try {
-          steps = menus::readMenuUpdate(items, [&](int id) { return target.hasItem(id); });
+          steps = menus::readMenuUpdate(items, [&](int id) { return target.hasItem(id); },
+                                       [&](std::string_view key) { return target.acceptsKey(key); });
         } catch (const menus::MenuFormatError&) {
           return answer(c, false, texts.invalid);
         }

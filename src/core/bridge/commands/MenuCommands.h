@@ -26,6 +26,9 @@ public:
   // Appends the items, with their sub-items, at the top level.
   virtual void append(const std::vector<menus::MenuItemDef>& items) = 0;
   virtual void change(const menus::MenuItemChange& change) = 0;
+  // True when the key text after a caption's tab names a key this menu can
+  // bind; a list with any other key text is refused whole.
+  virtual bool acceptsKey(std::string_view) const { return true; }
   // The tray menu was created (the host shows it on the tray icon).
   virtual void created() {}
 };

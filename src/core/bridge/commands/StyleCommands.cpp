@@ -7,15 +7,6 @@
 
 namespace brn::bridge {
 
-namespace {
-
-// The failure reply of these commands is the value alone, without a message.
-FailureArgs failAs(std::string value) {
-  return [value = std::move(value)](std::string_view) { return value; };
-}
-
-} // namespace
-
 std::vector<std::string> styleRestartArguments(bool fromFile, const std::string& style, const std::string& address) {
   return {fromFile ? "--STYLE-FILE" : "--STYLE", style, "--URL", address};
 }

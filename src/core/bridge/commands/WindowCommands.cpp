@@ -12,11 +12,6 @@ namespace {
 
 using platform::WindowControl;
 
-// A failure reply that is a fixed value; the error's text never reaches the page.
-FailureArgs failAs(std::string value) {
-  return [value = std::move(value)](std::string_view) { return value; };
-}
-
 // The failure form of every command that answers true or false.
 const FailureArgs kFalse = failAs("false");
 
