@@ -2,8 +2,12 @@
 // rule and "/CLOSE", then the main window and the message loop.
 #include "browser/AppScheme.h"
 #include "common/HostLog.h"
+#include "common/MessageBox.h"
+#include "common/QtText.h"
+#include "common/Text.h"
 #include "dev/DevelopmentMode.h"
 #include "settings/ProjectManager.h"
+#include "startup/DisplayPlatform.h"
 #include "startup/EngineArguments.h"
 #include "startup/FreedMemory.h"
 #include "startup/StartUp.h"
@@ -28,11 +32,6 @@ QStringList HostArguments(const QStringList& all) {
   return args;
 }
 
-void ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Brennimar"), text, QMessageBox::Ok);
-  box.exec();
-}
-
 // argc/argv for the application object. The engine reads its switches from
 // the application's arguments, so they are added here before it exists.
 struct ProgramArguments {
@@ -47,7 +46,8 @@ struct ProgramArguments {
   int argc = 0;
 };
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using brn::host::qs;
+using brn::host::ShowMessage;
 
 } // namespace
 
@@ -55,6 +55,7 @@ int main(int argc, char* argv[]) {
   // The browser's sandbox cannot run as root; ordinary users keep it.
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  brn::host::ChooseDisplayPlatform();
 
   // A development run (brennimar-pack --run) brings the project's settings
   // and files from outside; a packed program ignores such a request.
@@ -86,6 +87,7 @@ int main(int argc, char* argv[]) {
     const brn::TProjectItem& s = manager->Current();
     switches = brn::host::EngineSwitchesFor(qs(s.AutoPlay), qs(s.DisableWebSecurity), qs(s.BrowserArgs),
                                             qs(s.BrowserColorScheme));
+    given = brn::host::WithoutOutsideEngineSwitches(given, brn::text::iequals(s.Developer, "true"));
   }
   ProgramArguments programArgs(brn::host::WithEngineSwitches(given, switches));
 
@@ -103,7 +105,7 @@ int main(int argc, char* argv[]) {
     else if (!brn::host::CarriesPackedApplication())
       brn::host::DevelopmentNote(QStringLiteral("This is the bare host, without an application: run a project with "
                                                 "\"brennimar-pack --run PROJECT.web\", or pack it."));
-    ShowMessage(QStringLiteral("Failed to Load Resource Settings!") + QStringLiteral("\n\n") +
+    ShowMessage(nullptr, QStringLiteral("Failed to Load Resource Settings!") + QStringLiteral("\n\n") +
                 brn::host::ExecutablePath() + QStringLiteral("\n") + why);
     return 1;
   }
@@ -140,8 +142,8 @@ int main(int argc, char* argv[]) {
         [target, why = QString::fromStdString(failure)] {
           brn::host::DebugOutput(QStringLiteral("Loading the packaged content failed: ") + why);
           target->hide();
-          ShowMessage(QStringLiteral("This program is damaged and cannot start.\n\n") + brn::host::ExecutablePath() +
-                      QStringLiteral("\n") + why);
+          ShowMessage(nullptr, QStringLiteral("This program is damaged and cannot start.\n\n") +
+                                   brn::host::ExecutablePath() + QStringLiteral("\n") + why);
           QCoreApplication::exit(1);
         },
         Qt::QueuedConnection);

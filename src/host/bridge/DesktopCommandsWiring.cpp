@@ -30,7 +30,7 @@ public:
         // the GUI thread; those still queued when it goes are dropped with it.
         Jobs([this](std::function<void()> task) {
           QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
-        }) {}
+        }, bridge::BackgroundJobs::kDefaultWorkers, [&w] { return w.ReplyScope(); }) {}
   TClipboardService Clipboard;
   TDialogService Dialogs;
   TDesktopShell Desktop;

@@ -73,6 +73,11 @@ ServiceRegistrar menus([](TfrmMain& w) {
   services->Tray.OnCreated = [tray, services, builtInTrayMenu] {
     if (tray && services->TrayMenu && !builtInTrayMenu) tray->setContextMenu(services->TrayMenu);
   };
+  // A new document finds no menus of the previous one, as at the start.
+  QObject::connect(&w, &TfrmMain::DocumentStarting, services, [services] {
+    services->Bar.clear();
+    services->Tray.clear();
+  });
   bridge::registerMenuCommands(w.Dispatcher(), env, services->Bar, services->Tray, [tray] {
     if (tray) tray->show();
   });

@@ -1,5 +1,7 @@
 #include "bridge/UrlOpen.h"
 
+#include "platform/DesktopEntry.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -16,6 +18,8 @@ constexpr int kOpened = 42; // any result above 32 means success
 // xdg-open hands the address over and returns; a handler that keeps it
 // waiting longer is left running and counted as success.
 constexpr int kHandlerWaitMs = 3000;
+// Desktop entries are a few kilobytes; a larger file is not one.
+constexpr qint64 kLargestEntry = 1 << 20;
 
 int resultForXdgExit(int exitCode) {
   switch (exitCode) {
@@ -59,42 +63,36 @@ void OpenUrlInDefaultBrowser(const QString& url) {
   }
 }
 
-QString DefaultBrowserProgram() {
+QString DefaultBrowserEntry() {
   const QString xdgSettings = QStandardPaths::findExecutable(QStringLiteral("xdg-settings"));
   if (xdgSettings.isEmpty()) return {};
   QProcess query;
   query.start(xdgSettings, {QStringLiteral("get"), QStringLiteral("default-web-browser")});
-  if (!query.waitForFinished(2000) || query.exitCode() != 0) {
+  if (!query.waitForFinished(2000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
     query.kill();
     return {};
   }
   const QString desktopName = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
-  if (desktopName.isEmpty()) return {};
-  const QString desktopFile = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopName);
-  if (desktopFile.isEmpty()) return {};
-  QFile file(desktopFile);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-  bool inEntry = false;
-  while (!file.atEnd()) {
-    const QString line = QString::fromUtf8(file.readLine()).trimmed();
-    if (line.startsWith(QLatin1Char('['))) {
-      inEntry = line == QLatin1String("[Desktop Entry]");
-      continue;
-    }
-    if (!inEntry || !line.startsWith(QLatin1String("Exec="))) continue;
-    const QString exec = line.mid(5).trimmed();
-    if (exec.startsWith(QLatin1Char('"'))) {
-      const int end = exec.indexOf(QLatin1Char('"'), 1);
-      return end > 0 ? exec.mid(1, end - 1) : QString();
-    }
-    return exec.section(QLatin1Char(' '), 0, 0);
-  }
-  return {};
+  if (desktopName.isEmpty() || desktopName.contains(QLatin1Char('/'))) return {};
+  return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopName);
 }
 
 void OpenUrlInNewBrowserWindow(const QString& url) {
-  const QString program = DefaultBrowserProgram();
-  if (!program.isEmpty() && QProcess::startDetached(program, {QStringLiteral("--new-window"), url})) return;
+  // The browser is started as its desktop entry says (a Flatpak or Snap
+  // browser through its wrapper), with the address as one argument and no
+  // shell in between; anything that fails goes to the desktop's handler.
+  const QString desktopFile = DefaultBrowserEntry();
+  QFile file(desktopFile);
+  if (!desktopFile.isEmpty() && file.size() <= kLargestEntry && file.open(QIODevice::ReadOnly)) {
+    const QByteArray text = file.readAll();
+    const auto command = platform::newWindowCommand(std::string_view(text.constData(), std::size_t(text.size())),
+                                                    url.toStdString());
+    if (command) {
+      QStringList arguments;
+      for (std::size_t i = 1; i < command->size(); ++i) arguments << QString::fromStdString((*command)[i]);
+      if (QProcess::startDetached(QString::fromStdString(command->front()), arguments)) return;
+    }
+  }
   ShellOpenUrl(url);
 }
 

@@ -14,11 +14,12 @@ int ShellOpenUrl(const QString& target);
 // "Error opening URL. Error code: <n>" (caption "Debug", warning icon).
 void OpenUrlInDefaultBrowser(const QString& url);
 
-// Starts the default web browser with "--new-window" and the address; when
-// no default browser can be found, opens the address with the handler.
+// Opens the address in a new window of the default web browser, started as
+// its desktop entry says (platform/DesktopEntry.h); when there is no such
+// browser or it cannot be started, opens the address with the handler.
 void OpenUrlInNewBrowserWindow(const QString& url);
 
-// The program of the desktop's default web browser, or empty.
-QString DefaultBrowserProgram();
+// The desktop entry file of the desktop's default web browser, or empty.
+QString DefaultBrowserEntry();
 
 } // namespace brn::host

@@ -1,11 +1,17 @@
 #include "browser/AppScheme.h"
 
+#include "browser/PageScripts.h"
+#include "content/DirectivePrologue.h"
 #include "content/MemoryFileStore.h"
 #include "content/MimeTypes.h"
+#include "content/RequestPurposes.h"
 #include "content/ResourceServer.h"
 #include "common/HostLog.h"
+#include "dev/DevelopmentTerminal.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,9 +63,107 @@ QString OriginOf(const QUrl& url) {
 bool IsLocalInitiator(const QUrl& initiator) {
   // The host's own navigations (start page, history, reload) have none.
   if (initiator.isEmpty()) return true;
-  if (initiator.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) != 0) return false;
-  const QString host = initiator.host().toLower();
-  return host == QLatin1String(kContentHost) || host == QLatin1String(kAppFolderHost);
+  // Only the application's own pages: a page beside the program
+  // (app://appdir) reaches its own folder and nothing else.
+  return initiator.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) == 0 &&
+         initiator.host().toLower() == QLatin1String(kContentHost);
+}
+
+namespace {
+// The app://content addresses the interceptor redirected file:/// requests
+// to, with when it did: the engine follows such a redirect at once, so an
+// entry counts for a short while only (a web server's later redirect to the
+// same address is not the host's). The interceptor and the pages' checks
+// both run on the GUI thread.
+constexpr qint64 kMappingLifetimeMs = 2000;
+
+QHash<QString, qint64>& HostMapped() {
+  static QHash<QString, qint64> mapped;
+  return mapped;
+}
+
+// The store the scheme handler serves from (one per program).
+const MemoryFileStore*& ContentStore() {
+  static const MemoryFileStore* store = nullptr;
+  return store;
+}
+
+qint64 NowMs() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock.elapsed();
+}
+
+// What the pending packaged requests are for, as the interceptor saw them;
+// the scheme handler, on the same thread, takes each as it answers.
+RequestPurposes& PendingPurposes() {
+  static RequestPurposes purposes(kMappingLifetimeMs);
+  return purposes;
+}
+
+RequestPurpose PurposeOf(QWebEngineUrlRequestInfo::ResourceType type) {
+  switch (type) {
+  case QWebEngineUrlRequestInfo::ResourceTypeXhr: // XMLHttpRequest and fetch()
+    return RequestPurpose::DataRequest;
+  case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+  case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+    return RequestPurpose::WorkerScript;
+  default:
+    return RequestPurpose::Other;
+  }
+}
+
+// The answer to XMLHttpRequest for a packaged file that is not there: the
+// engine lets a scheme handler send no status, so the fetch wrapper every
+// page and worker gets reads an empty answer of this type as 404. The
+// wrapper marks the requests it can read so with the header.
+constexpr char kNotFoundMediaType[] = "application/x-brennimar-not-found";
+constexpr char kReadsNotFoundHeader[] = "x-brennimar-reads-not-found";
+
+bool ReadsNotFoundAnswer(const QWebEngineUrlRequestJob* job) {
+  const auto headers = job->requestHeaders();
+  for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+    if (it.key().toLower() == kReadsNotFoundHeader) return true;
+  return false;
+}
+
+// A worker's script gets the fetch wrapper first: workers run no page scripts.
+QByteArray WithFetchWrapper(const std::string& script) {
+  static const std::string wrapper = pagescripts::kFetchWrapper;
+  return QByteArray::fromStdString(insertAfterDirectivePrologue(script, wrapper));
+}
+
+void ReplyWith(QWebEngineUrlRequestJob* job, const QByteArray& mediaType, const QByteArray& body) {
+  auto* buffer = new QBuffer(job);
+  buffer->setData(body);
+  buffer->open(QIODevice::ReadOnly);
+  job->reply(mediaType, buffer);
+}
+} // namespace
+
+bool IsHostMappedAddress(const QUrl& url) {
+  const auto it = HostMapped().constFind(url.toString(QUrl::FullyEncoded));
+  return it != HostMapped().constEnd() && NowMs() - it.value() < kMappingLifetimeMs;
+}
+
+bool IsStoredContentAddress(const QUrl& url) {
+  if (url.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) != 0 ||
+      url.host().toLower() != QLatin1String(kContentHost))
+    return false;
+  const QByteArray uri = FileUriForContentUrl(url).toUtf8();
+  return isStoredAddress(std::string_view(uri.constData(), size_t(uri.size())), ContentStore());
+}
+
+bool IsAppFolderInitiator(const QUrl& initiator) {
+  return initiator.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) == 0 &&
+         initiator.host().toLower() == QLatin1String(kAppFolderHost);
+}
+
+browser::AddressKind KindOf(const QUrl& url) {
+  const QByteArray scheme = url.scheme().toUtf8();
+  const QByteArray host = url.host().toUtf8();
+  return browser::classifyAddress(std::string_view(scheme.constData(), size_t(scheme.size())),
+                                  std::string_view(host.constData(), size_t(host.size())));
 }
 
 bool IsPopupInitiator(const QUrl& initiator) {
@@ -80,7 +184,9 @@ QUrl PopupUrlFor(const QUrl& requested) {
 }
 
 TAppSchemeHandler::TAppSchemeHandler(const MemoryFileStore* store, QString appFolder, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), store_(store), appFolder_(std::move(appFolder)) {}
+    : QWebEngineUrlSchemeHandler(parent), store_(store), appFolder_(std::move(appFolder)) {
+  ContentStore() = store;
+}
 
 void TAppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   // Packaged files and the disk behind them are for the application's own
@@ -88,7 +194,8 @@ void TAppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   // the window was led to, or a frame of one) is denied.
   const QString host = job->requestUrl().host().toLower();
   const bool popupToPopup = IsPopupInitiator(job->initiator()) && host == QLatin1String(kPopupHost);
-  if (!IsLocalInitiator(job->initiator()) && !popupToPopup) {
+  const bool appFolderToItself = IsAppFolderInitiator(job->initiator()) && host == QLatin1String(kAppFolderHost);
+  if (!IsLocalInitiator(job->initiator()) && !popupToPopup && !appFolderToItself) {
     DebugOutput(QStringLiteral("Request denied to ") + job->initiator().toString() + QStringLiteral(": ") +
                 job->requestUrl().toString());
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
@@ -102,6 +209,11 @@ void TAppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 
 void TAppSchemeHandler::serveContent(QWebEngineUrlRequestJob* job, bool forPopup) {
   if (onContentRequest && !forPopup) onContentRequest();
+  // What the interceptor saw the request as; it never sees a shared worker's
+  // loads, which come without a note. Pop-ups' requests are answered plainly.
+  const std::optional<RequestPurpose> purpose =
+      forPopup ? RequestPurpose::Other
+               : PendingPurposes().take(job->requestUrl().toString(QUrl::FullyEncoded).toStdString(), NowMs());
   const QByteArray uri = FileUriForContentUrl(job->requestUrl()).toUtf8();
   const ResourceAnswer answer =
       answerResourceRequest(std::string_view(uri.constData(), size_t(uri.size())), store_, forPopup);
@@ -117,13 +229,23 @@ void TAppSchemeHandler::serveContent(QWebEngineUrlRequestJob* job, bool forPopup
       job->reply(mediaType, file);
       return;
     }
-    auto* buffer = new QBuffer(job);
-    buffer->setData(QByteArray::fromStdString(answer.body));
-    buffer->open(QIODevice::ReadOnly);
-    job->reply(mediaType, buffer);
+    // A worker's script gets the fetch wrapper; so does a script loaded
+    // around the interceptor (harmless elsewhere: the wrapper installs once).
+    if ((!purpose || *purpose == RequestPurpose::WorkerScript) && mediaType.contains("javascript")) {
+      ReplyWith(job, mediaType, WithFetchWrapper(answer.body));
+      return;
+    }
+    ReplyWith(job, mediaType, QByteArray::fromStdString(answer.body));
     return;
   }
   case 404:
+    NoteNotFound(QString::fromUtf8(uri)); // a development run says why
+    // XMLHttpRequest and fetch() get a 404 as from a web server; a missing
+    // image, script or frame stays a failed load (its element's onerror).
+    if (!forPopup && ReadsNotFoundAnswer(job)) {
+      ReplyWith(job, kNotFoundMediaType, {});
+      return;
+    }
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   case 500:
@@ -157,6 +279,20 @@ void TAppSchemeHandler::serveAppFolder(QWebEngineUrlRequestJob* job) {
 void TFileUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   const QUrl url = info.requestUrl();
   const QString scheme = url.scheme().toLower();
+  const browser::AddressKind kind = KindOf(url);
+  const auto deny = [&info, &url] {
+    DebugOutput(QStringLiteral("Request denied to ") + info.initiator().toString() + QStringLiteral(": ") +
+                url.toString());
+    info.block(true);
+  };
+  // A redirect carries no initiator of its own, so a web server could lead
+  // a browser of the program from its page to disk addresses or engine
+  // pages; only the host's own file:/// mapping below redirects there.
+  if (info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeRedirect && !browser::mayRedirectTo(kind) &&
+      !IsHostMappedAddress(url) && !IsStoredContentAddress(url)) {
+    deny();
+    return;
+  }
   if (IsPopupInitiator(info.initiator())) {
     // A pop-up's packaged page: its file:/// references are packaged
     // addresses of the pop-up origin; nothing else of the scheme is reachable.
@@ -165,23 +301,30 @@ void TFileUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
       return;
     }
     if (scheme == QLatin1String("file") ||
-        (scheme == QLatin1String(kAppScheme) && url.host().toLower() != QLatin1String(kPopupHost))) {
-      DebugOutput(QStringLiteral("Request denied to ") + info.initiator().toString() + QStringLiteral(": ") +
-                  url.toString());
-      info.block(true);
+        (scheme == QLatin1String(kAppScheme) && url.host().toLower() != QLatin1String(kPopupHost)))
+      deny();
+    return;
+  }
+  if (IsAppFolderInitiator(info.initiator()) && kind == browser::AddressKind::AppFolder) return;
+  if ((scheme == QLatin1String("file") || scheme == QLatin1String(kAppScheme)) &&
+      !IsLocalInitiator(info.initiator())) {
+    deny();
+    return;
+  }
+  if (scheme != QLatin1String("file")) {
+    if (scheme == QLatin1String(kAppScheme) && url.host().toLower() == QLatin1String(kContentHost)) {
+      PendingPurposes().note(url.toString(QUrl::FullyEncoded).toStdString(), PurposeOf(info.resourceType()), NowMs());
     }
     return;
   }
-  if ((scheme == QLatin1String("file") || scheme == QLatin1String(kAppScheme)) &&
-      !IsLocalInitiator(info.initiator())) {
-    DebugOutput(QStringLiteral("Request denied to ") + info.initiator().toString() + QStringLiteral(": ") +
-                url.toString());
-    info.block(true);
-    return;
-  }
-  if (scheme != QLatin1String("file")) return;
   const QString address = url.toString(QUrl::FullyEncoded);
-  if (address.startsWith(QLatin1String("file:///"))) info.redirect(ToBrowserUrl(address));
+  if (!address.startsWith(QLatin1String("file:///"))) return;
+  const QUrl mapped = ToBrowserUrl(address);
+  // The engine follows this as a redirect: it is the host's own.
+  const qint64 now = NowMs();
+  HostMapped().removeIf([now](const auto& entry) { return now - entry.value() >= kMappingLifetimeMs; });
+  HostMapped().insert(mapped.toString(QUrl::FullyEncoded), now);
+  info.redirect(mapped);
 }
 
 } // namespace brn::host

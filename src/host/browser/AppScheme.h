@@ -4,6 +4,8 @@
 // "file:///<rest>" would be; app://appdir/<path> serves the files beside the
 // executable from disk. A request interceptor turns file:/// requests and
 // navigations into app://content/ ones.
+#include "browser/NavigationRules.h"
+
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
@@ -35,8 +37,11 @@ QUrl ToBrowserUrl(const QString& address);
 // app://content/<rest> → "file:///<rest>" (escapes and query kept as sent).
 QString FileUriForContentUrl(const QUrl& url);
 // True for a request the application's own pages or the host started
-// (an empty initiator, app://content or app://appdir).
+// (an empty initiator or app://content).
 bool IsLocalInitiator(const QUrl& initiator);
+// True for a request a page beside the program (app://appdir) started; such
+// a page reaches app://appdir only: no packaged content, no disk, no page API.
+bool IsAppFolderInitiator(const QUrl& initiator);
 // True for a request a pop-up's packaged page started (app://popup); such
 // a page reaches app://popup only.
 bool IsPopupInitiator(const QUrl& initiator);
@@ -44,6 +49,15 @@ bool IsPopupInitiator(const QUrl& initiator);
 // addresses (app://content/<rest>, "file:///<rest>") become
 // app://popup/<rest>; any other address is kept.
 QUrl PopupUrlFor(const QUrl& requested);
+// True for an app://content address that the host itself redirected a
+// file:/// request to (the engine follows it as a redirect).
+bool IsHostMappedAddress(const QUrl& url);
+// True for an app://content address of a file the program carries in its
+// store (not one on disk behind it). A page's script navigating to its own
+// pages, reloads included, is reported as a redirect too; those stay allowed.
+bool IsStoredContentAddress(const QUrl& url);
+// What an address reaches, for the navigation rules.
+browser::AddressKind KindOf(const QUrl& url);
 // "scheme://host[:port]" as a page's location.origin reads; "null" when opaque.
 QString OriginOf(const QUrl& url);
 

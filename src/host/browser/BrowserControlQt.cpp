@@ -28,6 +28,8 @@ bool TBrowserControl::navigate(const std::string& address) {
   const QUrl url = ToBrowserUrl(QString::fromStdString(address));
   // Only a whole address can be loaded, as the page would have to give it.
   if (!url.isValid() || url.isRelative()) return false;
+  // The engine's own pages are not the page's to open (some crash the engine).
+  if (!browser::mayNavigateOnPageRequest(KindOf(url))) return false;
   page->load(url);
   return true;
 }

@@ -3,6 +3,7 @@
 #include "browser/FileDrops.h"
 #include "browser/PopupRouter.h"
 #include "browser/SaveAsDownloads.h"
+#include "common/QtText.h"
 #include "settings/ProjectItem.h"
 
 #include <QWebEnginePage>
@@ -12,7 +13,6 @@ namespace brn::host {
 
 void InstallPopupsDropsAndDownloads(QWidget* mainWindow, QWebEngineView* view, QWebEnginePage* page,
                                     const TProjectItem& s, std::function<void(const QString&)> runScript) {
-  const auto qs = [](const std::string& text) { return QString::fromStdString(text); };
   new TPopupRouter(mainWindow, page, {qs(s.PopupAction), qs(s.TitleType), qs(s.AppTitle), qs(s.WinTitle)});
   InstallFileDropHandling(view, qs(s.AllowExternalDrop), std::move(runScript));
   InstallDownloadHandling(page->profile(), page, qs(s.UseSaveAsDownloader));

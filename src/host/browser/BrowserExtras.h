@@ -1,8 +1,8 @@
 #pragma once
 // What the main browser does with pages' requests for new windows, with
-// files dropped on it and with downloads it starts itself, set up once when
-// the browser has been created (see PopupRouter.h, FileDrops.h,
-// SaveAsDownloads.h).
+// files dropped on it and with downloads (its own and its pop-ups', which
+// share its profile), set up once when the browser has been created (see
+// PopupRouter.h, FileDrops.h, SaveAsDownloads.h).
 #include <QString>
 
 #include <functional>

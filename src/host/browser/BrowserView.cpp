@@ -1,21 +1,45 @@
 #include "browser/BrowserView.h"
 
+#include "browser/AppScheme.h"
+#include "browser/ConsoleMessages.h"
+#include "browser/LeavePageQuestion.h"
+#include "browser/PagePrinting.h"
 #include "common/HostLog.h"
 #include "dev/DevelopmentMode.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 
 namespace brn::host {
 
-void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                           const QString&) {
-  DebugOutput(QStringLiteral("console: ") + message);
-  // A development run shows the page's console in the terminal it runs in.
-  if (CurrentDevelopmentRun() && !lcBrennimar().isDebugEnabled())
-    DevelopmentNote(QStringLiteral("console: ") + message);
+TBrowserPage::TBrowserPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+  PrintOnPageRequest(this);
+}
+
+bool TBrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message) {
+  if (!IsLeavePageQuestion(message)) return QWebEnginePage::javaScriptConfirm(securityOrigin, message);
+  QPointer<TBrowserPage> self(this);
+  emit leavePageAsked();
+  const bool leave = AskToLeavePage(QWebEngineView::forPage(this));
+  if (self) emit leavePageAnswered(leave);
+  return leave;
+}
+
+void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                           int lineNumber, const QString& sourceID) {
+  ReportConsoleMessage(ConsoleWindow::Main, level, message, lineNumber, sourceID);
+}
+
+bool TBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (type == NavigationTypeRedirect && !browser::mayRedirectTo(KindOf(url)) && !IsHostMappedAddress(url) &&
+      !IsStoredContentAddress(url)) {
+    DebugOutput(QStringLiteral("Request denied to a redirect: ") + url.toString(QUrl::FullyEncoded));
+    return false;
+  }
+  return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 void TBrowserView::contextMenuEvent(QContextMenuEvent* event) {

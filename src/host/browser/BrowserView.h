@@ -1,6 +1,8 @@
 #pragma once
 // The main browser's page and view. The page forwards the page's console to
-// the debug output; the view hands its context-menu requests to the window.
+// the debug output, puts a beforeunload's leave-page question in the host's
+// words and opens the print dialog for window.print(); the view hands its
+// context-menu requests to the window.
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -11,11 +13,20 @@ namespace brn::host {
 class TBrowserPage : public QWebEnginePage {
   Q_OBJECT
 public:
-  using QWebEnginePage::QWebEnginePage;
+  TBrowserPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+signals:
+  // The page's leave-page question went on screen / was answered (true: leave).
+  void leavePageAsked();
+  void leavePageAnswered(bool leave);
 
 protected:
+  bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
                                 const QString& sourceID) override;
+  // Refuses a redirect (a server's, or a page's refresh) to disk addresses
+  // or the engine's pages, in every frame of every browser of the program.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 };
 
 class TBrowserView : public QWebEngineView {

@@ -1,27 +1,36 @@
 // The main browser of TfrmMain: runtime check, engine start and wait,
 // creation, settings applied after creation, the injected scripts, and the
-// navigation, title, context-menu and message events.
+// navigation, title, context-menu and message events; its release.
 #include "window/MainWindow.h"
 
-#include "bridge/WebAPIGenerator.h"
 #include "browser/AppScheme.h"
 #include "browser/BrowserExtras.h"
 #include "browser/BrowserView.h"
+#include "browser/PageCrashGuard.h"
+#include "browser/PageScripts.h"
+#include "browser/PermissionPrompt.h"
 #include "browser/ProfileLocation.h"
 #include "browser/RuntimeCheck.h"
 #include "browser/RuntimeMissingDialog.h"
 #include "browser/WebViewChannel.h"
 #include "common/HostLog.h"
+#include "common/MessageBox.h"
+#include "common/QtText.h"
 #include "common/Text.h"
+#include "window/CloseGuard.h"
 #include "window/WindowKeys.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTimer>
@@ -33,19 +42,16 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <utility>
+
 namespace brn::host {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kEngineWaitMs = 5000;
 const char kCRLF[] = "\r\n";
 
-void ShowMessage(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Brennimar"), text, QMessageBox::Ok, parent);
-  box.exec();
-}
 
 QWebEngineScript MakeScript(const QString& name, const QString& source, QWebEngineScript::InjectionPoint point,
                             quint32 world) {
@@ -57,6 +63,37 @@ QWebEngineScript MakeScript(const QString& name, const QString& source, QWebEngi
   script.setRunsOnSubFrames(false);
   return script;
 }
+
+// The engine's drawing surface is a child the view adds when the page's
+// renderer starts. The view's layout would size it only when the event loop
+// comes round, and a page starting meanwhile saw the child's default size
+// (100 x 30). The surface gets the view's size the moment it is added and
+// again as it is polished for showing, before the engine first reads it.
+class TSurfaceSizer : public QObject {
+public:
+  explicit TSurfaceSizer(QWidget* view) : QObject(view), FView(view) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == FView) {
+      if (event->type() == QEvent::ChildAdded) {
+        if (auto* surface = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+          surface->setGeometry(FView->rect());
+          surface->installEventFilter(this);
+        }
+      } else if (event->type() == QEvent::ChildPolished && FView->layout()) {
+        FView->layout()->activate();
+      }
+    } else if (event->type() == QEvent::Polish) {
+      auto* surface = static_cast<QWidget*>(watched);
+      if (surface->parentWidget() == FView && surface->geometry() != FView->rect()) surface->setGeometry(FView->rect());
+    }
+    return false;
+  }
+
+private:
+  QWidget* FView;
+};
 
 } // namespace
 
@@ -107,6 +144,16 @@ void TfrmMain::StartBrowserEngine() {
   FEngineInitialized = true;
 }
 
+// The window is shown: the browser comes now, or once the engine is up.
+void TfrmMain::CreateBrowserWhenReady() {
+  if (!FEngineError.isEmpty()) ShowMessage(this, FEngineError);
+  else if (FEngineInitialized) CreateBrowser();
+  else {
+    FEngineWait.start();
+    Timer1->start();
+  }
+}
+
 // The wait for the engine, every 300 ms up to five seconds after showing.
 void TfrmMain::Timer1Timer() {
   Timer1->stop();
@@ -144,23 +191,37 @@ void TfrmMain::CreateBrowser() {
   connect(FChannelObject, &TWebViewChannel::messageReceived, this, &TfrmMain::WebMessageReceived);
   InstallPageScripts();
 
+  // The view has the page area's size, and sizes the engine's surface,
+  // before it gets the page: the first byte of the page sees the final size.
+  // A child added to a shown parent would be shown (and laid out) only when
+  // the event loop comes round, and a layout skips hidden children.
   WVBrowser1 = new TBrowserView(BrowserParent);
-  WVBrowser1->setPage(FPage);
-  WVBrowser1->onContextMenu = [this](QContextMenuEvent* e) { ContextMenuRequested(e); };
   BrowserParent->layout()->addWidget(WVBrowser1);
+  WVBrowser1->show();
+  WebPanel->layout()->activate();
+  BrowserParent->layout()->activate();
+  WVBrowser1->installEventFilter(new TSurfaceSizer(WVBrowser1));
+  WVBrowser1->setPage(FPage);
+  if (WVBrowser1->layout()) WVBrowser1->layout()->activate();
+  WVBrowser1->onContextMenu = [this](QContextMenuEvent* e) { ContextMenuRequested(e); };
+  InstallMainPermissionPrompt(*this, FPage, WVBrowser1);
 
   connect(FPage, &QWebEnginePage::loadStarted, this, &TfrmMain::NavigationStarting);
   connect(FPage, &QWebEnginePage::loadFinished, this, &TfrmMain::NavigationCompleted);
   connect(FPage, &QWebEnginePage::titleChanged, this, &TfrmMain::DocumentTitleChanged);
   connect(FPage, &QWebEnginePage::linkHovered, this, &TfrmMain::ShowLinkInStatusBar);
+  // A new document: replies to what the previous one asked no longer go anywhere.
+  connect(FPage, &QWebEnginePage::loadStarted, this, [this] { ++FDocumentSerial; });
+  FCrashGuard = new TPageCrashGuard(FPage, this, [this] { ExitApplication(); }, false);
+  FCloseGuard->SetPage(FPage);
   connect(FPage, &QWebEnginePage::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-            const QString text = QStringLiteral("the page process ended (status %1, exit code %2)")
-                                     .arg(int(status))
-                                     .arg(exitCode);
             // Before the first page completed, the engine never came up.
-            if (!FFirstNavigationCompleted) EngineFailed(text);
-            else DebugOutput(QStringLiteral("Browser process failure: ") + text);
+            if (!FFirstNavigationCompleted)
+              EngineFailed(QStringLiteral("the page process ended (status %1, exit code %2)")
+                               .arg(int(status))
+                               .arg(exitCode));
+            else FCrashGuard->processEnded(status, exitCode);
           });
 
   AfterCreated();
@@ -168,12 +229,14 @@ void TfrmMain::CreateBrowser() {
 }
 
 QStringList TfrmMain::TrustedOrigins() const {
+  if (!FTrustedOrigins.isEmpty()) return FTrustedOrigins;
   QStringList origins{QStringLiteral("app://content")};
   const QString home = QString::fromStdString(FProjectManager->Current().HomePage);
   const QUrl url(home);
   const QString scheme = url.scheme().toLower();
   if (IsUrl(home) && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
     origins << OriginOf(url);
+  FTrustedOrigins = origins;
   return origins;
 }
 
@@ -181,8 +244,9 @@ bool TfrmMain::IsTrustedOrigin(const QUrl& url) const { return TrustedOrigins().
 
 // The scripts every document of the main frame gets. They run before any of
 // the page's own scripts (document creation), in this order: the channel in
-// its private world, chrome.webview, then the page API with the fetch wrapper
-// and the application's start script.
+// its private world, chrome.webview, the fetch wrapper (in every frame too;
+// workers get it from the scheme handler), then the page API and the
+// application's start script.
 void TfrmMain::InstallPageScripts() {
   const TProjectItem& s = Current();
   QWebEngineScriptCollection& scripts = FPage->scripts();
@@ -191,23 +255,33 @@ void TfrmMain::InstallPageScripts() {
   scripts.insert(MakeScript(QStringLiteral("brennimar-webview"), WebViewShimScript(),
                             QWebEngineScript::DocumentCreation, QWebEngineScript::MainWorld));
 
-  QString start = qs(TWebAPIGenerator::GenerateWebAPIJavaScript());
-  start += QLatin1String(kCRLF) + qs(TWebAPIGenerator::GenerateFetchShim());
+  QWebEngineScript fetchWrapper = MakeScript(QStringLiteral("brennimar-fetch"), QString::fromUtf8(pagescripts::kFetchWrapper),
+                                             QWebEngineScript::DocumentCreation, QWebEngineScript::MainWorld);
+  fetchWrapper.setRunsOnSubFrames(true);
+  // The engine runs a page's own scripts in its main frame only, whatever
+  // they ask; the profile's reach every frame (and pop-ups' pages).
+  FProfile->scripts()->insert(fetchWrapper);
+
+  QString start = QString::fromUtf8(pagescripts::kPageApi);
   if (!s.JavaScript.empty()) start += QLatin1String(kCRLF) + qs(s.JavaScript);
   scripts.insert(MakeScript(QStringLiteral("brennimar-page-api"), start, QWebEngineScript::DocumentCreation,
                             QWebEngineScript::MainWorld));
 
   QString ready;
   if (!s.JavaScript2.empty()) ready += qs(s.JavaScript2) + QLatin1String(kCRLF);
-  ready += qs(TWebAPIGenerator::GenerateShowAboutScript()) + QLatin1String(kCRLF);
+  ready += QString::fromUtf8(pagescripts::kShowAbout) + QLatin1String(kCRLF);
   scripts.insert(MakeScript(QStringLiteral("brennimar-content-loaded"), ready, QWebEngineScript::DocumentReady,
                             QWebEngineScript::MainWorld));
 }
 
 void TfrmMain::AfterCreated() {
   const TProjectItem& s = Current();
-  // 1.
+  // 1. The cover and the progress bar stay above the page until it is complete.
   WebPanel->raise();
+  if (StartCover) {
+    StartCover->raise();
+    ProgressBar1->raise();
+  }
   // 2. Zoom; the engine's own range starts at 0.25.
   const double zoom = ZoomFactorFrom(qs(s.ZoomFactor));
   FPage->setZoomFactor(std::max(zoom, 0.25));
@@ -226,16 +300,17 @@ void TfrmMain::AfterCreated() {
 
 void TfrmMain::NavigationStarting() {
   FVFSRequestCount = 0;
+  emit DocumentStarting();
   // The page API and the start script are injected by the document-creation scripts.
 }
 
-void TfrmMain::NavigationCompleted(bool) {
+void TfrmMain::NavigationCompleted(bool ok) {
   const TProjectItem& s = Current();
+  if (!ok) DebugOutput(QStringLiteral("Navigation failed: ") + FPage->url().toString(QUrl::FullyEncoded));
   if (!FFirstNavigationCompleted) {
     FFirstNavigationCompleted = true;
     FMemoryFiles.releaseFilling(); // the start is over: the rest of the content may be read now
-    FBrowserExpanded = true;
-    LayoutClient();
+    delete std::exchange(StartCover, nullptr);
     if (!s.UserAgent.empty() && !FUserAgentApplied) {
       FProfile->setHttpUserAgent(qs(s.UserAgent));
       FUserAgentApplied = true;
@@ -246,7 +321,8 @@ void TfrmMain::NavigationCompleted(bool) {
   QString script;
   if (!s.JavaScript3.empty()) script += qs(s.JavaScript3) + QLatin1String(kCRLF);
   script += QStringLiteral("// Code injected before virtual </body> tag") + QLatin1String(kCRLF);
-  RunScript(script);
+  // The application's own script runs in every page, as it always has.
+  FPage->runJavaScript(script, QWebEngineScript::MainWorld);
 }
 
 void TfrmMain::DocumentTitleChanged(const QString& title) {
@@ -285,15 +361,80 @@ void TfrmMain::WebMessageReceived(const QString& origin, const QString& message)
     return;
   }
   const QByteArray text = message.toUtf8();
+  // Replies sent while the message is handled belong to this document.
+  const quint64 outer = std::exchange(FReplyDocument, FDocumentSerial);
   FDispatcher.dispatch(std::string_view(text.constData(), size_t(text.size())));
+  FReplyDocument = outer;
+}
+
+bridge::BackgroundJobs::Scope TfrmMain::ReplyScope() {
+  QPointer<TfrmMain> window(this);
+  return [window, document = FReplyDocument](std::function<void()> done) {
+    if (!window) return;
+    const quint64 outer = std::exchange(window->FReplyDocument, document);
+    done();
+    window->FReplyDocument = outer;
+  };
 }
 
 void TfrmMain::RunScript(const QString& script) {
-  if (FPage) FPage->runJavaScript(script, QWebEngineScript::MainWorld);
+  if (!FPage) return;
+  // Replies and events carry the native API's answers and the user's file
+  // paths: only the application's page gets them, and a reply only the
+  // document that asked.
+  if (!IsTrustedOrigin(FPage->url())) {
+    DebugOutput(QStringLiteral("Script not run in a page of another origin: ") + OriginOf(FPage->url()));
+    return;
+  }
+  if (FReplyDocument != 0 && FReplyDocument != FDocumentSerial) {
+    DebugOutput(QStringLiteral("Reply dropped: the page that asked has gone"));
+    return;
+  }
+  // The page may change between now and when the script arrives in it.
+  if (FScriptGuard.isEmpty())
+    FScriptGuard = QStringLiteral("if (%1.indexOf(location.origin) >= 0) {\n")
+                       .arg(QString::fromUtf8(
+                           QJsonDocument(QJsonArray::fromStringList(TrustedOrigins())).toJson(QJsonDocument::Compact)));
+  FPage->runJavaScript(FScriptGuard + script + QStringLiteral("\n}"), QWebEngineScript::MainWorld);
 }
 
 void TfrmMain::PostWebMessage(const QString& text) {
   if (FChannelObject) FChannelObject->sendToPage(text);
+}
+
+void TfrmMain::ReleaseBrowser() {
+  // Pages go before their profile.
+  delete FDevTools.data();
+  if (WVBrowser1) {
+    WVBrowser1->setPage(nullptr);
+    delete WVBrowser1;
+    WVBrowser1 = nullptr;
+  }
+  delete FPage;
+  FPage = nullptr;
+  FChannel = nullptr;
+  FChannelObject = nullptr;
+  delete FProfile;
+  FProfile = nullptr;
+}
+
+// Steps 6 and 7 of FormClose. The data folder goes once the engine has let
+// go of its files.
+void TfrmMain::DropBrowserData() {
+  const TProjectItem& s = Current();
+  if (readrule::onIfTrue(s.DelUserDataFolder)) {
+    hide();
+    ReleaseBrowser();
+    QEventLoop wait;
+    QTimer::singleShot(500, &wait, &QEventLoop::quit);
+    wait.exec();
+    FFolders->RemoveBrowserData();
+  } else if (readrule::onIfTrue(s.ClearCache) && FProfile) {
+    FProfile->clearHttpCache();
+    const QString cache = FProfile->cachePath();
+    ReleaseBrowser();
+    RemoveFolder(cache);
+  }
 }
 
 QWebEngineView* TfrmMain::Browser() const { return WVBrowser1; }

@@ -3,6 +3,9 @@
 #include "bridge/UrlOpen.h"
 #include "browser/AppScheme.h"
 #include "browser/BrowserView.h"
+#include "browser/ConsoleMessages.h"
+#include "browser/PageCrashGuard.h"
+#include "browser/PermissionPrompt.h"
 #include "browser/PopupRules.h"
 #include "common/HostLog.h"
 
@@ -37,14 +40,15 @@ protected:
   // window's origin and its files on disk; they go to the pop-up origin.
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     const QUrl mapped = PopupUrlFor(url);
-    if (mapped == url) return TBrowserPage::acceptNavigationRequest(url, type, isMainFrame);
+    if (mapped == url || type == NavigationTypeRedirect)
+      return TBrowserPage::acceptNavigationRequest(url, type, isMainFrame);
     if (isMainFrame) QTimer::singleShot(0, this, [this, mapped] { load(mapped); });
     return false;
   }
 
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                const QString&) override {
-    DebugOutput(QStringLiteral("popup console: ") + message);
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                const QString& sourceID) override {
+    ReportConsoleMessage(ConsoleWindow::Popup, level, message, lineNumber, sourceID);
   }
 };
 
@@ -60,7 +64,7 @@ QString AddressForRules(const QUrl& url) {
 
 // ------------------------------------------------------------------ TChildForm
 
-TChildForm::TChildForm(QWidget* owner, TPopupRouter* router, const QUrl& url, const QRect& requestedGeometry,
+TChildForm::TChildForm(QWidget* owner, TPopupRouter* router, QWebEngineNewWindowRequest& request,
                        const QString& caption)
     : QWidget(owner, Qt::Window), FRouter(router) {
   setAttribute(Qt::WA_DeleteOnClose, true);
@@ -69,7 +73,6 @@ TChildForm::TChildForm(QWidget* owner, TPopupRouter* router, const QUrl& url, co
   layout->setContentsMargins(0, 0, 0, 0);
   FPage = new TPopupPage(router->profile(), this);
   FBrowser = new TBrowserView(this);
-  FBrowser->setPage(FPage);
   layout->addWidget(FBrowser);
 
   connect(FPage, &QWebEnginePage::titleChanged, this, &TChildForm::titleChanged);
@@ -82,8 +85,22 @@ TChildForm::TChildForm(QWidget* owner, TPopupRouter* router, const QUrl& url, co
     if (FRouter) FRouter->popupRequest(this, request);
   });
 
-  place(requestedGeometry);
-  FPage->load(PopupUrlFor(url));
+  new TPageCrashGuard(FPage, this, [this] { close(); });
+  InstallPopupPermissionPrompt(FPage, FBrowser, router->settings().AppTitle, router->settings().WinTitle);
+
+  place(request.requestedGeometry());
+  FBrowser->setPage(FPage);
+  if (KindOf(request.requestedUrl()) == browser::AddressKind::Blank) {
+    // The engine (6.4) crashes once the opener changes the initial empty
+    // document of a window adopted into a view (document.write, even a DOM
+    // insert), whatever the order of adoption and showing; a blank window
+    // is therefore a page of its own.
+    FPage->load(QUrl(QStringLiteral("about:blank")));
+    return;
+  }
+  // Its first navigation, a packaged address, is moved to the pop-up origin
+  // by the page (acceptNavigationRequest above).
+  request.openIn(FPage);
 }
 
 QWebEnginePage* TChildForm::page() const { return FPage; }
@@ -158,27 +175,50 @@ TPopupRouter::~TPopupRouter() {
 
 QWebEngineProfile* TPopupRouter::profile() const { return FMainPage ? FMainPage->profile() : nullptr; }
 
+// The page a request comes from is its initiator: the host carries the
+// request out for that page, so it may only open what that page could.
+bool TPopupRouter::mayOpen(const QWebEnginePage* requester, const QUrl& url, bool sameBrowser) const {
+  const QString requesterOrigin = requester ? OriginOf(requester->url()) : QString();
+  const QByteArray origin = requesterOrigin.toUtf8();
+  if (browser::mayOpenForPage(std::string_view(origin.constData(), size_t(origin.size())), KindOf(url), sameBrowser))
+    return true;
+  DebugOutput(QStringLiteral("New window refused for ") + requesterOrigin + QStringLiteral(": ") +
+              url.toString(QUrl::FullyEncoded));
+  return false;
+}
+
 // A request that is not opened in a page is refused by the engine once the
 // handler returns; "handled" without a window needs nothing more.
 void TPopupRouter::mainWindowRequest(QWebEngineNewWindowRequest& request) {
   const QUrl url = request.requestedUrl();
   const QString address = AddressForRules(url);
   DebugOutput(QStringLiteral("New window requested: ") + address);
-  switch (popup::mainWindowAction(utf8(FSettings.PopupAction))) {
+  const auto handToDesktop = [&address] {
+    const QByteArray scheme = QUrl(address).scheme().toUtf8();
+    if (browser::mayHandToDesktop(std::string_view(scheme.constData(), size_t(scheme.size())))) return true;
+    DebugOutput(QStringLiteral("Not handed to the desktop: ") + address);
+    return false;
+  };
+  popup::Action action = popup::mainWindowAction(utf8(FSettings.PopupAction));
+  // A blank window (window.open() or window.open("")) is one the page means
+  // to write into: it never replaces the main page nor goes to the desktop.
+  if (KindOf(url) == browser::AddressKind::Blank && action != popup::Action::Refuse)
+    action = popup::Action::ChildWindow;
+  switch (action) {
   case popup::Action::Refuse:
     return;
   case popup::Action::SameBrowser:
-    if (FMainPage) FMainPage->load(url);
+    if (FMainPage && mayOpen(FMainPage, url, true)) FMainPage->load(url);
     return;
   case popup::Action::NewBrowserWindow:
-    OpenUrlInNewBrowserWindow(address);
+    if (handToDesktop()) OpenUrlInNewBrowserWindow(address);
     return;
   case popup::Action::DefaultBrowser:
-    OpenUrlInDefaultBrowser(address);
+    if (handToDesktop()) OpenUrlInDefaultBrowser(address);
     return;
   case popup::Action::ChildWindow: {
-    if (!FMainWindow || !profile()) return;
-    auto* child = new TChildForm(FMainWindow, this, url, request.requestedGeometry(),
+    if (!FMainWindow || !profile() || !mayOpen(FMainPage, url, false)) return;
+    auto* child = new TChildForm(FMainWindow, this, request,
                                  QString::fromStdString(popup::initialCaption(utf8(FSettings.AppTitle), nullptr)));
     FPopups.removeAll(nullptr);
     FPopups.append(child);
@@ -189,15 +229,20 @@ void TPopupRouter::mainWindowRequest(QWebEngineNewWindowRequest& request) {
 }
 
 void TPopupRouter::popupRequest(TChildForm* from, QWebEngineNewWindowRequest& request) {
-  const QUrl url = request.requestedUrl();
+  // Inside a pop-up, packaged addresses are the pop-up origin's (store only).
+  const QUrl url = PopupUrlFor(request.requestedUrl());
   const std::string address = utf8(AddressForRules(url));
   DebugOutput(QStringLiteral("New window requested in a pop-up: ") + QString::fromStdString(address));
-  switch (popup::popupWindowAction(utf8(FSettings.PopupAction), !FMainWindow.isNull())) {
+  popup::Action action = popup::popupWindowAction(utf8(FSettings.PopupAction), !FMainWindow.isNull());
+  if (KindOf(url) == browser::AddressKind::Blank && action == popup::Action::SameBrowser)
+    action = popup::Action::ChildWindow;
+  switch (action) {
   case popup::Action::SameBrowser:
-    from->page()->load(PopupUrlFor(url));
+    if (mayOpen(from->page(), url, true)) from->page()->load(url);
     return;
   case popup::Action::ChildWindow: {
-    auto* child = new TChildForm(from, this, url, request.requestedGeometry(),
+    if (!mayOpen(from->page(), url, false)) return;
+    auto* child = new TChildForm(from, this, request,
                                  QString::fromStdString(popup::initialCaption(utf8(FSettings.AppTitle), &address)));
     child->show();
     return;

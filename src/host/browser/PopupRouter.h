@@ -33,10 +33,11 @@ class TChildForm : public QWidget {
   Q_OBJECT
 public:
   // A top-level window owned by `owner` (destroyed with it), freed when
-  // closed. It loads `url` at once; `requestedGeometry` holds the page's
-  // window features (zeros for what it left out).
-  TChildForm(QWidget* owner, TPopupRouter* router, const QUrl& url, const QRect& requestedGeometry,
-             const QString& caption);
+  // closed. It takes the engine's new page for `request`, so the window the
+  // opener holds is this one (opener, postMessage and close() work both
+  // ways); a blank window is a page of its own. The request's geometry holds
+  // the page's window features (zeros for what it left out).
+  TChildForm(QWidget* owner, TPopupRouter* router, QWebEngineNewWindowRequest& request, const QString& caption);
   QWebEnginePage* page() const;
 
 protected:
@@ -71,6 +72,8 @@ public:
   const TPopupSettings& settings() const { return FSettings; }
 
 private:
+  bool mayOpen(const QWebEnginePage* requester, const QUrl& url, bool sameBrowser) const;
+
   QPointer<QWidget> FMainWindow;
   QPointer<QWebEnginePage> FMainPage;
   TPopupSettings FSettings;

@@ -1,11 +1,12 @@
 #include "dev/DevelopmentMode.h"
 
 #include "common/HostLog.h"
+#include "common/QtText.h"
 #include "common/Text.h"
 #include "content/ExecutableImage.h"
 #include "content/MemoryFileStore.h"
+#include "dev/DevelopmentWindowPlace.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -29,7 +30,6 @@ std::unique_ptr<dev::DevelopmentRun>& runStore() {
   return run;
 }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A descriptor number as the packer writes it: decimal digits, above the
 // standard streams.
@@ -78,23 +78,15 @@ public:
     for (const QString& folder : std::as_const(folders_))
       for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
         known_.insert(entry.absoluteFilePath());
-    projectStamp_ = StampOf(projectFile_);
     Rewatch();
   }
 
 private:
-  static QString StampOf(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() ? QString::number(info.size()) + QLatin1Char('@') +
-                               QString::number(info.lastModified().toMSecsSinceEpoch())
-                         : QString();
-  }
 
   // Paths a rename took out of the watch list are watched again; whatever
   // stays unwatched (refused, or gone for now) is looked at by the poll.
   void Rewatch() {
     QSet<QString> wanted = served_ + folders_;
-    wanted.insert(projectFile_);
     const QStringList files = watcher_.files(), folders = watcher_.directories();
     for (const QString& p : files) wanted.remove(p);
     for (const QString& p : folders) wanted.remove(p);
@@ -110,13 +102,7 @@ private:
   void Settle() {
     const std::vector<std::string> changed = files_.refresh(store_);
 
-    const QString stamp = StampOf(projectFile_);
-    if (stamp != projectStamp_) {
-      projectStamp_ = stamp;
-      DevelopmentNote(QFileInfo(projectFile_).fileName() +
-                      QStringLiteral(" changed: its settings and file list are read at start; close the window "
-                                     "and run again to use them."));
-    }
+    // An edit of the project file itself is the packer's to act on (pack/RunProject.h).
     NoteUnlistedFiles();
     Rewatch();
 
@@ -154,7 +140,6 @@ private:
   MemoryFileStore& store_;
   std::function<void()> reload_;
   QString projectFile_;
-  QString projectStamp_;
   QSet<QString> served_, folders_, changedFolders_;
   QSet<QString> known_; // files of the watched folders that are not served, seen or noted
   QFileSystemWatcher watcher_;
@@ -182,10 +167,15 @@ bool CarriesPackedApplication() {
 const dev::DevelopmentRun* TakeDevelopmentRun(QString& error) {
   error.clear();
   const char* value = std::getenv(dev::kDescriptorVariable);
-  if (!value) return nullptr;
+  if (!value) {
+    TakeDevelopmentPlace(false);
+    return nullptr;
+  }
   const int fd = descriptorFrom(value);
   ::unsetenv(dev::kDescriptorVariable);
-  if (CarriesPackedApplication()) {
+  const bool packed = CarriesPackedApplication();
+  TakeDevelopmentPlace(!packed && fd >= 0);
+  if (packed) {
     DevelopmentNote(QStringLiteral("%1 is ignored: this program carries its own application.")
                         .arg(QLatin1String(dev::kDescriptorVariable)));
     return nullptr;
@@ -220,9 +210,10 @@ QString ServeDevelopmentFiles(MemoryFileStore& store, QObject* owner, std::funct
     DevelopmentNote(why);
     return why;
   }
-  DevelopmentNote(QStringLiteral("Running %1: %2 files served from %3; the page reloads when one of them changes.")
+  DevelopmentNote(QStringLiteral("Running %1: %2 %3 served from %4; the page reloads when one of them changes.")
                       .arg(qs(run->projectFile))
                       .arg(run->files.size())
+                      .arg(run->files.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"))
                       .arg(qs(run->folder)));
   return {};
 }

@@ -1,7 +1,9 @@
 #include "menus/PageMenus.h"
+#include "common/QtText.h"
 
 #include <QAction>
 #include <QImage>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -15,7 +17,11 @@ namespace {
 // The menus show pictures at this size.
 constexpr int kPictureSize = 24;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QKeySequence KeyOf(std::string_view keyText) {
+  return QKeySequence::fromString(QString::fromUtf8(keyText.data(), qsizetype(keyText.size())),
+                                  QKeySequence::PortableText);
+}
 
 } // namespace
 
@@ -88,8 +94,9 @@ QAction* TPageMenu::Build(QWidget* parent, const menus::MenuItemDef& def) {
     action = sub->menuAction();
     for (const auto& child : def.children) Build(sub, child);
   } else {
-    action = new QAction(qs(def.caption), parent);
+    action = new QAction(parent);
   }
+  SetCaption(action, def.caption);
   action->setEnabled(def.enabled);
   const int id = def.id;
   QObject::connect(action, &QAction::triggered, action, [this, id] {
@@ -114,10 +121,26 @@ void TPageMenu::SetPicture(QAction* action, const std::string& path) {
   action->setToolTip(failed ? qs(path) : QString());
 }
 
+bool TPageMenu::acceptsKey(std::string_view keyText) const {
+  const QKeySequence key = KeyOf(keyText);
+  if (key.isEmpty()) return false;
+  for (int i = 0; i < key.count(); ++i)
+    if (key[i].key() == Qt::Key_unknown || key[i].key() == 0) return false;
+  return true;
+}
+
+void TPageMenu::SetCaption(QAction* action, const std::string& caption) {
+  action->setText(qs(caption));
+  // An item with sub-items opens its menu; only plain items take a key.
+  if (action->menu()) return;
+  const std::string keyText = menus::captionKeyText(caption);
+  action->setShortcut(keyText.empty() ? QKeySequence() : KeyOf(keyText));
+}
+
 void TPageMenu::change(const menus::MenuItemChange& change) {
   QAction* action = Item(change.id);
   if (!action) return;
-  if (change.caption) action->setText(qs(*change.caption));
+  if (change.caption) SetCaption(action, *change.caption);
   if (change.enabled) action->setEnabled(*change.enabled);
   if (change.image) SetPicture(action, *change.image);
   if (OnChanged) OnChanged();

@@ -2,7 +2,8 @@
 // The menus a page builds (the window's menu bar and the tray icon's menu)
 // as Qt menus. The commands read and check the page's item lists
 // (bridge/commands/MenuCommands.h); this turns the checked items into
-// actions and sub-menus and raises a click into the page.
+// actions and sub-menus and raises a click into the page. A caption's key
+// text (after a tab) becomes the item's key, raising the same click.
 #include "bridge/commands/MenuCommands.h"
 #include "menus/MenuImages.h"
 
@@ -52,6 +53,9 @@ public:
   void clear() override;
   void append(const std::vector<menus::MenuItemDef>& items) override;
   void change(const menus::MenuItemChange& change) override;
+  // A key text Qt reads as a key sequence of known keys ("Ctrl+S", "F5",
+  // "Ctrl+K, Ctrl+C"), in the portable form.
+  bool acceptsKey(std::string_view keyText) const override;
 
   QWidget* Root() const { return FRoot; }
   // The action of a built item (nullptr when there is none).
@@ -62,6 +66,9 @@ public:
 private:
   QAction* Build(QWidget* parent, const menus::MenuItemDef& def);
   void SetPicture(QAction* action, const std::string& path);
+  // The caption, with the key after its tab bound to the action while the
+  // window has the focus (the menu shows the caption's own key text).
+  static void SetCaption(QAction* action, const std::string& caption);
 
   QPointer<QWidget> FRoot;
   TMenuPictures* FPictureList;

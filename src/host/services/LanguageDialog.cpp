@@ -1,5 +1,6 @@
 #include "services/LanguageDialog.h"
 
+#include "common/QtText.h"
 #include "platform/LanguageChoice.h"
 #include "platform/LanguageTables.h"
 #include "services/UserHive.h"
@@ -16,7 +17,6 @@ namespace brn::host {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 platform::SelectLanguageFn dialogIn(QWidget* parent) {
   return [parent](const std::string& current) {

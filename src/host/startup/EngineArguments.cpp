@@ -23,4 +23,12 @@ QStringList WithEngineSwitches(const QStringList& arguments, const QStringList& 
   return result;
 }
 
+QStringList WithoutOutsideEngineSwitches(const QStringList& arguments, bool developer) {
+  if (developer) return arguments;
+  for (const char* variable : {"QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_REMOTE_DEBUGGING"})
+    qunsetenv(variable);
+  const int marker = arguments.indexOf(QLatin1String(kEngineArgsMarker));
+  return marker < 0 ? arguments : arguments.mid(0, marker);
+}
+
 } // namespace brn::host

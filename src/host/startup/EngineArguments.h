@@ -20,4 +20,11 @@ QStringList EngineSwitchesFor(const QString& autoPlay, const QString& disableWeb
 // missing. Without switches the list is returned unchanged.
 QStringList WithEngineSwitches(const QStringList& arguments, const QStringList& switches);
 
+// Engine switches and variables that the person starting the program gives
+// (after "--webEngineArgs", QTWEBENGINE_CHROMIUM_FLAGS, the remote debugging
+// port) can open a debugging port that reads the decrypted pages: they count
+// only in developer mode. Returns `arguments` without them otherwise, and
+// takes the variables out of this process's environment.
+QStringList WithoutOutsideEngineSwitches(const QStringList& arguments, bool developer);
+
 } // namespace brn::host

@@ -7,8 +7,8 @@
 
 namespace brn::host {
 
-// From now on, whenever the event loop is about to wait (at most twice a
-// second), freed memory beyond a few megabytes goes back to the system.
+// From now on, once a second while the program is not in a burst of work,
+// freed memory beyond a few megabytes goes back to the system.
 // Call once the application object exists.
 void ReleaseFreedMemoryWhenIdle();
 

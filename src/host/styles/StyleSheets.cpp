@@ -4,6 +4,7 @@
 #include "content/BuiltInStyles.h"
 #include "content/ExecutableImage.h"
 #include "dev/DevelopmentMode.h"
+#include "window/WindowRules.h"
 
 #include <QApplication>
 #include <QFile>
@@ -74,6 +75,16 @@ bool ApplyStyleSheetFile(const QString& path) {
   }
   applySheet(sheet, QFileInfo(path).completeBaseName());
   return true;
+}
+
+void ApplyStartupStyle(const QStringList& args, const QString& configured) {
+  const StyleChoice choice = StyleChoiceFor(args);
+  switch (choice.kind) {
+  case StyleChoice::File: ApplyStyleSheetFile(choice.value); break;
+  case StyleChoice::BuiltIn: ApplyBuiltInStyleSheet(choice.value); break;
+  case StyleChoice::Configured: ApplyBuiltInStyleSheet(configured); break;
+  case StyleChoice::None: break;
+  }
 }
 
 QString ActiveStyleName() {

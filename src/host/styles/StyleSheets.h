@@ -17,6 +17,9 @@ bool ApplyBuiltInStyleSheet(const QString& name);
 // Loads a style file and applies it; false when it cannot be read or holds
 // no style sheet.
 bool ApplyStyleSheetFile(const QString& path);
+// The start's style: the one the command line asks for ("--STYLE-FILE",
+// "--STYLE"), else the configured built-in one (`configured`).
+void ApplyStartupStyle(const QStringList& args, const QString& configured);
 // The active style's name: the built-in style's, the style file's (its
 // base name), or the widget style's when no style sheet is applied.
 QString ActiveStyleName();

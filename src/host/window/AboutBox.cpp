@@ -2,6 +2,8 @@
 
 #include "bridge/UrlOpen.h"
 #include "common/HostLog.h"
+#include "common/PathParts.h"
+#include "common/QtText.h"
 #include "common/Text.h"
 #include "services/LanguageDialog.h"
 #include "window/MainWindow.h"
@@ -27,14 +29,9 @@ constexpr char kToolName[] = "Brennimar";
 constexpr char kToolWebPage[] = "https://brennimar.org/";
 constexpr char kCoreVersion[] = "2026.04.01.1140";
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // The file-name part of a setting that may hold a Windows or a POSIX path.
-QString FileNamePart(const std::string& path) {
-  const QString text = qs(path);
-  const int cut = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
-  return cut >= 0 ? text.mid(cut + 1) : text;
-}
+QString FileNamePart(const std::string& path) { return qs(std::string(pathparts::fileNamePartEitherSlash(path))); }
 
 // A label that can be clicked.
 class TClickLabel : public QLabel {
@@ -130,6 +127,9 @@ TfrmAbout::TfrmAbout(TfrmMain& owner)
   LoadPicture(s.AboutBrandImage, "abtbrand-", BrandImage);
   if (text::iequals(s.NoThanks, "False")) LoadPicture(s.AboutThanksImage, "abtthanks-", ThanksImage);
   LoadPicture(s.AboutBackImg, "abtbackimg-", BackImage);
+  // Without a logo of its own the box shows the program's icon.
+  if (BrandImage->pixmap().isNull() && !QApplication::windowIcon().isNull())
+    BrandImage->setPixmap(QApplication::windowIcon().pixmap(BrandImage->size()));
   for (QLabel* picture : {BrandImage, ThanksImage, BackImage}) picture->setVisible(!picture->pixmap().isNull());
   if (text::iequals(s.NoThanks, "True")) ThanksImage->hide();
   BackImage->lower();

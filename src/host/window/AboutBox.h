@@ -1,8 +1,8 @@
 #pragma once
 // TfrmAbout: the About box of the packaged application: title and version,
 // when it was built, the rights notice and web site, a logo, an optional
-// background and thank-you picture from the store, and a credit line for the
-// packaging tool. Ctrl+C copies its texts, as a message box's do.
+// background and thank-you picture from the store (the program's icon when
+// there is no logo), and a credit line for the packaging tool. Ctrl+C copies its texts, as a message box's do.
 #include <QDialog>
 #include <QString>
 

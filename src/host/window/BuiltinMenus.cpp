@@ -1,6 +1,7 @@
 #include "window/BuiltinMenus.h"
 
 #include "browser/AppScheme.h"
+#include "browser/PagePrinting.h"
 #include "common/Text.h"
 #include "services/LanguageDialog.h"
 #include "services/UserHive.h"
@@ -15,8 +16,6 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPixmap>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSaveFile>
 #include <QActionGroup>
 #include <QMenu>
@@ -91,7 +90,8 @@ void TBuiltinMenus::BuildBrowsePopupMenu() {
     connect(a, &QAction::triggered, this, [this, action] {
       QWebEngineView* view = W.Browser();
       if (!view) return;
-      W.BrowserParentWidget()->setFocus();
+      // The page itself takes the keys afterwards, not its container.
+      view->setFocus(Qt::PopupFocusReason);
       view->triggerPageAction(action);
     });
     return a;
@@ -197,7 +197,7 @@ void TBuiltinMenus::Help() {
   case chrome::HelpAction::Nothing: break;
   case chrome::HelpAction::ShowInMainWindow:
     W.BringTheWindowUp();
-    W.BrowserParentWidget()->setFocus();
+    if (QWebEngineView* view = W.Browser()) view->setFocus(Qt::PopupFocusReason);
     if (QWebEnginePage* page = W.Page()) page->load(ToBrowserUrl(website));
     break;
   case chrome::HelpAction::NewBrowserWindow: OpenUrlInNewBrowserWindow(website); break;
@@ -226,23 +226,7 @@ void TBuiltinMenus::TakeScreenshot() {
     DebugOutput(QStringLiteral("Screenshot could not be written: ") + name);
 }
 
-void TBuiltinMenus::Print() {
-  QWebEngineView* view = W.Browser();
-  if (!view) return;
-  // The printer lives until the browser has finished printing to it.
-  auto* printer = new QPrinter(QPrinter::HighResolution);
-  QPrintDialog dialog(printer, &W);
-  if (dialog.exec() != QDialog::Accepted) {
-    delete printer;
-    return;
-  }
-  auto done = std::make_shared<QMetaObject::Connection>();
-  *done = connect(view, &QWebEngineView::printFinished, this, [printer, done](bool) {
-    QObject::disconnect(*done);
-    delete printer;
-  });
-  view->print(printer);
-}
+void TBuiltinMenus::Print() { PrintWithDialog(W.Browser()); }
 
 void TBuiltinMenus::UsePopoutClick() {
   platform::PerUserChoices& c = W.Choices();

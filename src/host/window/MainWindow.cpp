@@ -1,80 +1,47 @@
 #include "window/MainWindow.h"
 
-#include "browser/AppScheme.h"
-#include "browser/BrowserView.h"
 #include "common/DebugLog.h"
 #include "common/HostLog.h"
+#include "common/MessageBox.h"
+#include "common/QtText.h"
 #include "common/Text.h"
-#include "content/ExecutableImage.h"
-#include "dev/DevelopmentMode.h"
 #include "services/LanguageDialog.h"
 #include "services/UserHive.h"
-#include "startup/StartUp.h"
+#include "startup/StartupLoader.h"
 #include "styles/StyleSheets.h"
 #include "window/AboutBox.h"
+#include "window/AppIcon.h"
 #include "window/BuiltinMenus.h"
+#include "window/CloseGuard.h"
 #include "window/DragPanel.h"
+#include "window/InstanceActivation.h"
 #include "window/PopoutMode.h"
 #include "window/ShadowBox.h"
+#include "window/StartAnimation.h"
 #include "window/TrayControl.h"
 #include "window/WindowKeys.h"
 #include "window/WindowPlacement.h"
 #include "ui/DebugConsole.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QApplication>
-#include <QBuffer>
 #include <QCloseEvent>
-#include <QCursor>
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMoveEvent>
-#include <QMovie>
 #include <QProgressBar>
-#include <QScreen>
-#include <QStandardPaths>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <QWindow>
 
 namespace brn::host {
 
 bool CloseAllowed = false;
 
-THostGlobals& Globals() {
-  static THostGlobals globals;
-  return globals;
-}
-
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 bool onIfTrue(const std::string& s) { return readrule::onIfTrue(s); }
 bool offIfFalse(const std::string& s) { return readrule::offIfFalse(s); }
-
-void ShowMessage(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Brennimar"), text, QMessageBox::Ok, parent);
-  box.exec();
-}
-
-// Removes a folder with its contents; every error is ignored.
-void DeleteFolder(const QString& path) {
-  if (path.isEmpty()) return;
-  QDir dir(path);
-  if (dir.exists()) dir.removeRecursively();
-}
 
 } // namespace
 
@@ -87,7 +54,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, QStringList 
   BuildDesign();
   // 2. The store lists start empty (FMemoryFiles); 3. the settings manager is ours.
   // 4. Language tables.
-  LoadLanguageTables();
+  FStartup->LoadLanguageTables();
   FormCreate();
 }
 
@@ -132,6 +99,13 @@ void TfrmMain::BuildDesign() {
       "background: #f2f2f2; color: #202020; border: 1px solid #c0c0c0; padding: 2px 6px;"));
   StatusBubble->hide();
 
+  // Until the first page is complete the browser sits at its final size
+  // under a cover in the window's colour: the page lays out once, for the
+  // size it keeps, and no white or half-drawn page shows.
+  StartCover = new QWidget(ClientArea);
+  StartCover->setObjectName(QStringLiteral("StartCover"));
+  StartCover->setAutoFillBackground(true);
+
   ProgressBar1 = new QProgressBar(ClientArea);
   ProgressBar1->setFixedSize(313, 17);
   ProgressBar1->setTextVisible(false);
@@ -148,11 +122,18 @@ void TfrmMain::BuildDesign() {
   // The page-built menu bar stays out of sight until it has entries.
   menuBar()->setVisible(false);
 
+  FStartup = std::make_unique<TStartupLoader>(*this);
+  FFolders = std::make_unique<TProgramFolders>(*this);
   FPlacement = std::make_unique<TWindowPlacement>(*this);
   FTray = new TTrayControl(*this);
   FPopout = new TPopoutMode(*this);
   FMenus = new TBuiltinMenus(*this);
   FKeys = new TWindowKeys(*this);
+  FInstanceActivation = std::make_unique<TInstanceActivation>(*this);
+  FCloseGuard = new TCloseGuard(this, [this] {
+    CloseAllowed = true;
+    close();
+  });
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
@@ -166,27 +147,9 @@ void TfrmMain::BuildDesign() {
     ProgressBar1->setValue(next >= ProgressBar1->maximum() ? ProgressBar1->minimum() : next);
   });
 
-  startTimer = new QTimer(this);
-  connect(startTimer, &QTimer::timeout, this, [this] {
-    if (!FStartStepDone) StartStep();
-    else FadeInTick();
-  });
+  FStartAnimation = new TStartAnimation(*this);
 
   resize(683, 530);
-}
-
-void TfrmMain::LoadLanguageTables() {
-  // The user's stored language (asked for on the first start when every
-  // language is offered), else the configured one, else English. The
-  // window is not up yet, so the dialog and the message stand alone.
-  const TProjectItem& s = Current();
-  const bool loaded =
-      LoadStartupLanguageTables(s, nullptr, [&] { ApplyBuiltInStyle(qs(s.Style).toUpper()); });
-  if (!loaded) {
-    ShowMessage(nullptr, QStringLiteral("Failed to Load Resource Language!"));
-    return;
-  }
-  DebugOutput(QStringLiteral("Language table loaded: 0001=") + LanguageText(QStringLiteral("0001")));
 }
 
 QString TfrmMain::LanguageText(const QString& key) const { return brn::host::LanguageText(key); }
@@ -196,7 +159,6 @@ void TfrmMain::FormCreate() {
   THostGlobals& g = Globals();
 
   // 1.
-  FBrowserExpanded = false;
   FMenus->BuildPresetTrayPopupMenu();
   TrayIcon()->setContextMenu(FMenus->PresetTrayPopupMenu);
   FMenus->BuildBrowsePopupMenu();
@@ -205,20 +167,7 @@ void TfrmMain::FormCreate() {
   setWindowOpacity(0.0);
 
   // 3. Folders and identity; the caption.
-  g.ExePath = ExecutablePath();
-  g.AppId = qs(s.GUID);
-  g.ContentPassword = qs(contentPasswordFor(s.ContentHash, s.GUID));
-  FMemoryFiles.setContentPassword(g.ContentPassword.toStdString());
-  const AppFolders folders =
-      AppFoldersFor(g.ExePath, QDir::tempPath(), qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath(), g.AppId);
-  g.AppFolder = folders.AppFolder;
-  // A development run has the project's folder where a packed program has its own.
-  if (const dev::DevelopmentRun* run = CurrentDevelopmentRun()) {
-    g.AppFolder = qs(run->folder);
-    if (!g.AppFolder.endsWith(QLatin1Char('/'))) g.AppFolder += QLatin1Char('/');
-  }
-  g.TempFolder = folders.TempFolder;
-  g.AppTempFolder = folders.AppTempFolder;
+  FFolders->SetUpIdentity();
   setWindowTitle(qs(s.WinTitle));
 
   // 4. Developer tools follow the settings (opened through ShowDevTools).
@@ -227,25 +176,16 @@ void TfrmMain::FormCreate() {
 
   // 6. Shadow.
   FShadow1 = new TShadowBox(WebPanel);
-  ApplyShadowSettings();
+  ApplyShadowSettings(*FShadow1, s);
 
   // 7. The temporary folder.
-  QDir().mkpath(g.AppTempFolder);
+  FFolders->MakeTemporaryFolder();
 
   // 8. Visual style by the command line.
-  const StyleChoice styleChoice = StyleChoiceFor(FArgs);
-  switch (styleChoice.kind) {
-  case StyleChoice::File: LoadStyleFile(styleChoice.value); break;
-  case StyleChoice::BuiltIn: ApplyBuiltInStyle(styleChoice.value); break;
-  case StyleChoice::Configured: ApplyBuiltInStyle(qs(s.Style).toUpper()); break;
-  case StyleChoice::None: break;
-  }
+  ApplyStartupStyle(FArgs, qs(s.Style).toUpper());
 
   // 9. Per-user data folder.
-  g.AppDataFolder = folders.AppDataFolder;
-  g.BrowserDataFolder = folders.BrowserDataFolder;
-  g.UserSettingsKey = folders.UserSettingsKey;
-  QDir().mkpath(g.AppDataFolder);
+  FFolders->SetUpUserDataFolder();
 
   // 10. Browser runtime present?
   if (!CheckBrowserRuntime()) return;
@@ -259,7 +199,11 @@ void TfrmMain::FormCreate() {
   FStartUrl = StartUrlFor(FArgs, qs(s.HomePage));
 
   // 14. Packaged content.
-  if (!LoadPackagedContent()) return;
+  if (!FStartup->LoadPackagedContent()) {
+    FTerminateRequested = true;
+    FExitCode = 1;
+    return;
+  }
 
   // 15.
   CloseAllowed = false;
@@ -269,7 +213,8 @@ void TfrmMain::FormCreate() {
 
   // 17. Menu entries that follow the settings: step 5.
   // 18. Popout edge checks: the popout mode's timer.
-  // 19. and 25. Tray icon.
+  // 19. and 25. Tray icon, with the program's icon as the window's.
+  ApplyAppIcon(*this);
   FTray->SetUp();
 
   // 20. to 24. Stay on top, caption buttons, border, state, frameless.
@@ -277,7 +222,7 @@ void TfrmMain::FormCreate() {
   TrayIcon()->setVisible(text::iequals(s.UseTrayIcon, "True") && QSystemTrayIcon::isSystemTrayAvailable());
 
   // 26. Per-user settings and start-up behaviour.
-  ApplyPerUserSettings();
+  FStartup->ApplyPerUserSettings();
 
   // 27. Placement and size. Moving or resizing a window drops its maximized
   // state, so the state chosen above is put back afterwards.
@@ -285,6 +230,8 @@ void TfrmMain::FormCreate() {
   const int listHeight = debugMessagesMem && !debugMessagesMem->isHidden() ? 65 : 0;
   FPlacement->ApplyInitialPlacement(text::iequals(s.WinResizable, "True"), !FResizable, listHeight);
   setWindowState(chosenState);
+  // The margin is part of the page's area from its first paint.
+  FWebPanelMargin = FPlacement->AppMargin();
 
   // 28. Progress bar.
   ProgressBar1->setRange(0, 100);
@@ -299,21 +246,6 @@ void TfrmMain::FormCreate() {
   FMenus->ApplyMenuLanguage();
 
   RegisterHostCommands();
-}
-
-bool TfrmMain::ApplyBuiltInStyle(const QString& name) { return ApplyBuiltInStyleSheet(name); }
-
-bool TfrmMain::LoadStyleFile(const QString& path) { return ApplyStyleSheetFile(path); }
-
-void TfrmMain::ApplyShadowSettings() {
-  const TProjectItem& s = Current();
-  const bool visible = text::iequals(s.UseShadow, "True");
-  FShadow1->setEnabledShadow(visible);
-  if (!visible) return;
-  if (auto color = ReadColor(qs(s.ShadowColor))) FShadow1->setShadowColor(*color);
-  FShadow1->setOpacity(readrule::integer(s.ShadowAlpha, 200));
-  FShadow1->setOffsets(readrule::integer(s.ShadowOffsetX, 10), readrule::integer(s.ShadowOffsetY, 10));
-  FShadow1->setBlur(readrule::integer(s.ShadowBlur, 5));
 }
 
 void TfrmMain::ApplyWindowFrame() {
@@ -344,77 +276,8 @@ void TfrmMain::CreateDragPanel() {
   LayoutClient();
 }
 
-void TfrmMain::ApplyPerUserSettings() {
-  const TProjectItem& s = Current();
-  const bool trayIcon = text::iequals(s.UseTrayIcon, "true");
-  platform::PerUserSettings user = UserSettingsFor(s);
-  // Reading also adds or removes the start-with-session entry as
-  // StartupBehavior says.
-  FChoices = user.LoadChoices(s.StartupBehavior, trayIcon);
-  FMenus->ShowUserChoices(FChoices);
-  if (FChoices.UsePopOutFlag) FPopout->SetEnabled(true);
-
-  if (FChoices.StartMinFlag) {
-    // Hidden in the tray: never shown, so no taskbar button either. A
-    // desktop without a tray could never bring such a window back, so
-    // there it starts minimized instead.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-      FStartHidden = true;
-      FTray->Icon()->show();
-    } else {
-      setWindowState(windowState() | Qt::WindowMinimized);
-    }
-  }
-  if (FChoices.StartMaxFlag) {
-    setWindowState((windowState() & ~Qt::WindowFullScreen) | Qt::WindowMaximized);
-    LastWindowState = Qt::WindowMaximized;
-  }
-}
-
-bool TfrmMain::LoadPackagedContent() {
-  if (CurrentDevelopmentRun()) {
-    // The project's files as they are on disk; the page reloads when one changes.
-    const QString failure = ServeDevelopmentFiles(FMemoryFiles, this, [this] {
-      if (QWebEngineView* view = Browser()) view->triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
-    });
-    if (failure.isEmpty()) return true;
-    ShowMessage(nullptr, QStringLiteral("The development run cannot start.\n\n") + failure);
-    FTerminateRequested = true;
-    FExitCode = 1;
-    return false;
-  }
-  const std::string exe = Globals().ExePath.toStdString();
-  // A damaged program says so and ends, instead of opening on a page that
-  // cannot be found.
-  QString failure;
-  try {
-    std::string reason;
-    // The archive is read in the background once the first page is up (or
-    // after two seconds); the page's own requests are read as they come.
-    FMemoryFiles.deferFilling(std::chrono::milliseconds(2000));
-    if (!FMemoryFiles.LoadZipFromExe(exe, [&reason](const std::string& message) { reason = message; }))
-      failure = reason.empty() ? QStringLiteral("The packaged content was not found.") : qs(reason);
-  } catch (const std::exception& e) {
-    failure = QString::fromUtf8(e.what());
-  }
-  if (failure.isEmpty()) {
-    try {
-      FMemoryFiles.LoadExternalEncryptedFiles(Globals().AppFolder.toStdString());
-    } catch (const std::exception& e) {
-      failure = QString::fromUtf8(e.what());
-    }
-  }
-  if (failure.isEmpty()) return true;
-  DebugOutput(QStringLiteral("Loading the packaged content failed: ") + failure);
-  ShowMessage(nullptr, QStringLiteral("This program is damaged and cannot start.\n\n") + Globals().ExePath +
-                           QStringLiteral("\n") + failure);
-  FTerminateRequested = true;
-  FExitCode = 1;
-  return false;
-}
-
 // ---------------------------------------------------------------------------
-// Showing and the start animation
+// Showing
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -427,96 +290,17 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
   if (FTerminateRequested) return;
-  if (!FEngineError.isEmpty()) ShowMessage(this, FEngineError);
-  else if (FEngineInitialized) CreateBrowser();
-  else {
-    FEngineWait.start();
-    Timer1->start();
-  }
-  startTimer->start(1000);
-}
-
-void TfrmMain::StartStep() {
-  startTimer->stop();
-  FStartStepDone = true;
-  if (SetUpBackgroundImage()) {
-    setWindowOpacity(1.0);
-    SetWebPanelMargins(FPlacement->AppMargin());
-    update();
-    return;
-  }
-  // Fade in.
-  FFadeClock.start();
-  startTimer->start(16);
-}
-
-bool TfrmMain::SetUpBackgroundImage() {
-  const std::string configured = Current().BackgroundImg;
-  if (configured.empty()) return false;
-  try {
-    QString name = qs(configured);
-    const int cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (cut >= 0) name = name.mid(cut + 1);
-    const auto bytes = FMemoryFiles.GetMemoryFileStream(("appback-" + name).toStdString());
-    if (!bytes) return false;
-    const QByteArray data = QByteArray::fromStdString(*bytes);
-    auto* picture = new QLabel(ClientArea);
-    picture->setObjectName(QStringLiteral("BackgroundImage"));
-    picture->setScaledContents(true);
-    if (name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) {
-      auto* buffer = new QBuffer(picture);
-      buffer->setData(data);
-      buffer->open(QIODevice::ReadOnly);
-      auto* movie = new QMovie(buffer, QByteArray(), picture);
-      if (!movie->isValid()) {
-        delete picture;
-        return false;
-      }
-      movie->setSpeed(100);
-      picture->setMovie(movie);
-      movie->start();
-    } else {
-      QPixmap pixmap;
-      if (!pixmap.loadFromData(data)) {
-        delete picture;
-        return false;
-      }
-      picture->setPixmap(pixmap);
-    }
-    BackgroundImage = picture;
-    BackgroundImage->setGeometry(ClientArea->rect());
-    BackgroundImage->lower();
-    BackgroundImage->show();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-void TfrmMain::FadeInTick() {
-  const qint64 t = FFadeClock.elapsed();
-  if (t < 50) SetWebPanelMargins(FPlacement->AppMargin());
-  if (t < 500) {
-    setWindowOpacity(FadeInOpacity(t) / 255.0);
-    return;
-  }
-  setWindowOpacity(1.0);
-  startTimer->stop();
-}
-
-void TfrmMain::SetWebPanelMargins(int margin) {
-  FWebPanelMargin = margin;
-  LayoutClient();
+  CreateBrowserWhenReady();
+  FStartAnimation->Begin();
 }
 
 void TfrmMain::LayoutClient() {
   const QRect client = ClientArea->rect();
-  if (FBrowserExpanded) {
-    const int m = FWebPanelMargin;
-    WebPanel->setGeometry(client.adjusted(m, m, -m, -m));
-  }
+  const int m = FWebPanelMargin;
+  WebPanel->setGeometry(client.adjusted(m, m, -m, -m));
+  if (StartCover) StartCover->setGeometry(WebPanel->geometry());
   ProgressBar1->move((client.width() - ProgressBar1->width()) / 2, (client.height() - ProgressBar1->height()) / 2);
-  if (BackgroundImage) BackgroundImage->setGeometry(client);
+  if (FStartAnimation) FStartAnimation->Layout(client);
   if (DragPanel) DragPanel->Layout(client);
   if (StatusBubble && StatusBubble->isVisible())
     StatusBubble->move(0, BrowserParent->height() - StatusBubble->height());
@@ -525,12 +309,12 @@ void TfrmMain::LayoutClient() {
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!(windowState() & Qt::WindowMinimized)) LastWindowState = windowState();
-  if (FPlacement) FPlacement->RememberOuterRect();
+  if (FPlacement) FPlacement->Configured();
 }
 
 void TfrmMain::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  if (FPlacement) FPlacement->RememberOuterRect();
+  if (FPlacement) FPlacement->Configured();
 }
 
 bool TfrmMain::event(QEvent* event) {
@@ -557,21 +341,13 @@ void TfrmMain::changeEvent(QEvent* event) {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ClientArea && event->type() == QEvent::Resize) LayoutClient();
-  // The pointer over the window's own surface (around the browser) counts
-  // as being in the window for the popout mode.
-  if (watched == ClientArea && event->type() == QEvent::Enter) FMouseInForm = true;
-  if (watched == ClientArea && event->type() == QEvent::Leave && !frameGeometry().contains(QCursor::pos()))
-    FMouseInForm = false;
   return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------
 // Closing
 
-void TfrmMain::ExitApplication() {
-  CloseAllowed = true;
-  close();
-}
+void TfrmMain::ExitApplication() { FCloseGuard->Request(); }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (FClosed) {
@@ -583,6 +359,14 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   if (event->spontaneous()) CloseAllowed = text::iequals(Current().MinToTrayOnClose, "false");
   if (!FormCloseQuery(event->spontaneous())) {
     event->ignore();
+    return;
+  }
+  if (event->spontaneous()) {
+    // The person closes the program: the page has its say first, and the
+    // window closes again once the page lets it go.
+    event->ignore();
+    CloseAllowed = false;
+    FCloseGuard->Request();
     return;
   }
   event->accept();
@@ -600,7 +384,6 @@ bool TfrmMain::FormCloseQuery(bool) {
 
 void TfrmMain::FormClose() {
   const TProjectItem& s = Current();
-  const THostGlobals& g = Globals();
   // 1. The host's own drop target is released with the view.
   // 2.
   Timer1->stop();
@@ -614,69 +397,16 @@ void TfrmMain::FormClose() {
   // 4.
   FPopout->Stop();
   // 5. The temporary folder, only when it really is ours.
-  if (IsPlainFolderName(g.AppId)) DeleteFolder(g.AppTempFolder);
+  FFolders->RemoveTemporaryFolder();
   // 6. and 7. Browser data.
-  if (onIfTrue(s.DelUserDataFolder)) {
-    hide();
-    ReleaseBrowser();
-    QEventLoop wait;
-    QTimer::singleShot(500, &wait, &QEventLoop::quit);
-    wait.exec();
-    if (IsPlainFolderName(g.AppId)) DeleteFolder(g.BrowserDataFolder);
-  } else if (onIfTrue(s.ClearCache) && FProfile) {
-    FProfile->clearHttpCache();
-    const QString cache = FProfile->cachePath();
-    ReleaseBrowser();
-    DeleteFolder(cache);
-  }
-}
-
-void TfrmMain::ReleaseBrowser() {
-  // Pages go before their profile.
-  delete FDevTools.data();
-  if (WVBrowser1) {
-    WVBrowser1->setPage(nullptr);
-    delete WVBrowser1;
-    WVBrowser1 = nullptr;
-  }
-  delete FPage;
-  FPage = nullptr;
-  FChannel = nullptr;
-  FChannelObject = nullptr;
-  delete FProfile;
-  FProfile = nullptr;
+  DropBrowserData();
 }
 
 // ---------------------------------------------------------------------------
 // Single instance and raising the window
 
 qint32 TfrmMain::InstanceMessageReceived(const InstanceMessage& message) {
-  // The new instance restores and raises this window before it sends either
-  // message; here the running instance does that on its behalf.
-  auto restoreAndRaise = [this] {
-    if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
-  };
-  switch (message.msg) {
-  case kMsgCopyData:
-    restoreAndRaise();
-    return 0; // the hand-over of arguments is not accepted
-  case kMsgActivateInstance:
-    restoreAndRaise();
-    return WMActivateInstance();
-  default:
-    return 0;
-  }
-}
-
-qint32 TfrmMain::WMActivateInstance() {
-  DebugOutput(QStringLiteral("Activated by another instance"));
-  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-  raise();
-  activateWindow();
-  BringTheWindowUp();
-  return 1;
+  return FInstanceActivation->MessageReceived(message);
 }
 
 void TfrmMain::BringTheWindowUp() { FTray->BringTheWindowUp(); }

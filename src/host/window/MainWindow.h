@@ -1,15 +1,19 @@
 #pragma once
 // TfrmMain: the one main window of the host. It owns the settings manager,
 // the in-memory file store, the browser and everything the page interface
-// works on. The chrome around the page (placement, tray, popout, drag
-// panel, built-in menus, keys, About box) lives in small
-// collaborators beside this file. Construction follows a fixed order (constructor, then FormCreate);
-// the browser is created when the window is first shown.
+// works on. What it loads at start-up and the program's folders are
+// collaborators under startup/; the chrome around the page (placement,
+// tray, popout, drag panel, built-in menus, keys, start animation, About
+// box, a second start's activation) lives in small collaborators beside
+// this file. Construction follows a fixed order (constructor, then
+// FormCreate); the browser is created when the window is first shown.
+#include "bridge/BackgroundJobs.h"
 #include "bridge/Dispatcher.h"
 #include "content/MemoryFileStore.h"
 #include "platform/PerUserSettings.h"
 #include "settings/ProjectManager.h"
 #include "startup/InstanceName.h"
+#include "startup/ProgramFolders.h"
 #include "window/WindowRules.h"
 
 #include <QElapsedTimer>
@@ -47,21 +51,17 @@ class TAppSchemeHandler;
 class TFileUrlInterceptor;
 class TInstanceServer;
 class TDebugList;
+class TStartupLoader;
 class TWindowPlacement;
 class TTrayControl;
 class TPopoutMode;
 class TBuiltinMenus;
 class TWindowKeys;
 class TDragPanel;
-
-// Program-wide values computed while the main window is built.
-struct THostGlobals {
-  QString ExePath;
-  QString AppFolder, TempFolder, AppTempFolder, AppDataFolder, BrowserDataFolder, UserSettingsKey;
-  QString AppId;
-  QString ContentPassword;
-};
-THostGlobals& Globals();
+class TPageCrashGuard;
+class TCloseGuard;
+class TStartAnimation;
+class TInstanceActivation;
 
 // Turns the next close request into an exit instead of hiding to the tray.
 extern bool CloseAllowed;
@@ -94,8 +94,12 @@ public:
   // The start address of the main browser (the Home entry's target).
   const QString& StartUrl() const { return FStartUrl; }
 
-  // Runs a script in the main frame of the main browser; the result is ignored.
+  // Runs a reply or event script in the main frame of the main browser when
+  // it shows the application's page (and, for a reply, the document that
+  // asked); the result is ignored.
   void RunScript(const QString& script);
+  // For work that replies later: the scope its reply runs in.
+  bridge::BackgroundJobs::Scope ReplyScope();
   // Raises the page's chrome.webview "message" event with the text.
   void PostWebMessage(const QString& text);
 
@@ -111,7 +115,8 @@ public:
   void ShowDevTools();
   // Opens the tools on the element under the last context-menu position.
   void InspectElement();
-  // Sets CloseAllowed and closes the window, ending the program.
+  // Ends the program once the page has let it go (its beforeunload may have
+  // the person asked first); then CloseAllowed is set and the window closed.
   void ExitApplication();
 
   // True for the origins whose main frame may use the native API.
@@ -121,20 +126,30 @@ public:
   // For the window's collaborators (window/*.h).
   platform::PerUserChoices& Choices() { return FChoices; }
   QWidget* ClientAreaWidget() const { return ClientArea; }
+  QWidget* WebPanelWidget() const { return WebPanel; }
   QWidget* BrowserParentWidget() const { return BrowserParent; }
   // The last state other than minimized.
   Qt::WindowStates LastState() const { return LastWindowState; }
+  // The user's start-up choices (startup/StartupLoader.h): the window
+  // starts hidden in the tray, or maximized.
+  void SetStartsHidden() { FStartHidden = true; }
+  void SetLastState(Qt::WindowStates state) { LastWindowState = state; }
   TWindowPlacement& Placement() { return *FPlacement; }
   TTrayControl& Tray() { return *FTray; }
   TPopoutMode& Popout() { return *FPopout; }
   TBuiltinMenus& Menus() { return *FMenus; }
   TDragPanel* DragPanelWidget() const { return DragPanel; }
-  // The popout mode and the window's own surface track whether the pointer
-  // is over the window.
+  // Whether the pointer is over the window, as the popout mode follows it.
   bool MouseInForm() const { return FMouseInForm; }
   void SetMouseInForm(bool in) { FMouseInForm = in; }
   // Language text of the current table.
   QString LanguageText(const QString& key) const;
+
+signals:
+  // A new document starts loading in the main frame (a link, the page's own
+  // reload, F5, a development run's reload): what the previous document
+  // built in the window goes with it.
+  void DocumentStarting();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -148,35 +163,22 @@ protected:
 private:
   // --- construction (MainWindow.cpp)
   void BuildDesign();
-  void LoadLanguageTables();
   void FormCreate();
-  bool ApplyBuiltInStyle(const QString& name);
-  bool LoadStyleFile(const QString& path);
-  void ApplyShadowSettings();
   void ApplyWindowFrame();
   void CreateDragPanel();
-  void ApplyPerUserSettings();
-  bool LoadPackagedContent();
 
-  // --- showing and the start animation (MainWindow.cpp)
+  // --- showing (MainWindow.cpp)
   void FormShow();
-  void StartStep();
-  bool SetUpBackgroundImage();
-  void FadeInTick();
   void LayoutClient();
-  void SetWebPanelMargins(int margin);
 
   // --- closing (MainWindow.cpp)
   bool FormCloseQuery(bool fromCaption);
   void FormClose();
-  void ReleaseBrowser();
-
-  // --- single instance (MainWindow.cpp)
-  qint32 WMActivateInstance();
 
   // --- browser (browser/MainBrowser.cpp)
   bool CheckBrowserRuntime();
   void StartBrowserEngine();
+  void CreateBrowserWhenReady();
   void Timer1Timer();
   void CreateBrowser();
   void InstallPageScripts();
@@ -188,6 +190,12 @@ private:
   void WebMessageReceived(const QString& origin, const QString& message);
   void EngineFailed(const QString& errorText);
   void ShowLinkInStatusBar(const QString& url);
+  // Deletes the tools, the view, the page and the profile (destruction, and
+  // closing when the browser data goes with them).
+  void ReleaseBrowser();
+  // The browser's data as the settings say on close: the whole data folder
+  // (DelUserDataFolder), or the cache (ClearCache).
+  void DropBrowserData();
 
   // --- the host's own page commands (bridge/HostCommands.cpp)
   void RegisterHostCommands();
@@ -203,32 +211,36 @@ private:
   QWidget* WebPanel = nullptr;
   QWidget* BrowserParent = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
+  QWidget* StartCover = nullptr;
   QTimer* Timer1 = nullptr;
   QTimer* Timer2 = nullptr;
-  QTimer* startTimer = nullptr;
   QLabel* StatusBubble = nullptr;
   TDebugList* debugMessagesMem = nullptr;
 
-  // The window's collaborators: the chrome around the page.
+  // The window's collaborators: its start-up, the program's folders, and the
+  // chrome around the page.
+  std::unique_ptr<TStartupLoader> FStartup;
+  std::unique_ptr<TProgramFolders> FFolders;
   std::unique_ptr<TWindowPlacement> FPlacement;
   TTrayControl* FTray = nullptr;
   TPopoutMode* FPopout = nullptr;
   TBuiltinMenus* FMenus = nullptr;
   TWindowKeys* FKeys = nullptr;
   TDragPanel* DragPanel = nullptr; // only for a frameless window
+  TCloseGuard* FCloseGuard = nullptr;
+  TStartAnimation* FStartAnimation = nullptr;
+  std::unique_ptr<TInstanceActivation> FInstanceActivation;
 
   // The user's own choices (popout, tray, start-up), read at construction
   // and saved on close.
   platform::PerUserChoices FChoices;
 
   // State
-  bool FBrowserExpanded = false;
   bool FTerminateRequested = false;
   int FExitCode = 0;
   bool FStartHidden = false;
   bool FMouseInForm = false;
   bool FShown = false;
-  bool FStartStepDone = false;
   bool FResizable = true;
   bool FStatusBarEnabled = false;
   bool FUserAgentApplied = false;
@@ -237,16 +249,21 @@ private:
   int FWebPanelMargin = 0;
   int FVFSRequestCount = 0;
   Qt::WindowStates LastWindowState = Qt::WindowNoState;
-  QElapsedTimer FFadeClock;
   QString FStartUrl;
   TShadowBox* FShadow1 = nullptr;
-  QLabel* BackgroundImage = nullptr;
 
   // Browser
   QWebEngineProfile* FProfile = nullptr;
   TAppSchemeHandler* FSchemeHandler = nullptr;
   TFileUrlInterceptor* FInterceptor = nullptr;
   TBrowserPage* FPage = nullptr;
+  TPageCrashGuard* FCrashGuard = nullptr;
+  // Counts the main browser's documents; a reply belongs to the one that
+  // asked (0 outside any message: events go to the current page).
+  quint64 FDocumentSerial = 1;
+  quint64 FReplyDocument = 0;
+  mutable QStringList FTrustedOrigins;
+  QString FScriptGuard;
   TBrowserView* WVBrowser1 = nullptr;
   QWebChannel* FChannel = nullptr;
   TWebViewChannel* FChannelObject = nullptr;

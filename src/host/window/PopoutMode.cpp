@@ -7,6 +7,7 @@
 #include "window/TrayControl.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -17,6 +18,8 @@ TPopoutMode::TPopoutMode(TfrmMain& window) : QObject(&window), W(window) {
   FMouseTimer = new QTimer(this);
   FMouseTimer->setInterval(200);
   connect(FMouseTimer, &QTimer::timeout, this, &TPopoutMode::OnMouseTimerTick);
+  W.ClientAreaWidget()->installEventFilter(this);
+  W.WebPanelWidget()->installEventFilter(this);
 }
 
 void TPopoutMode::SetEnabled(bool on) {
@@ -33,6 +36,25 @@ void TPopoutMode::SetEnabled(bool on) {
 }
 
 void TPopoutMode::Stop() { FMouseTimer->stop(); }
+
+bool TPopoutMode::eventFilter(QObject* watched, QEvent* event) {
+  QWidget* client = W.ClientAreaWidget();
+  // The pointer over the window's own surface (around the browser) counts
+  // as being in the window.
+  if (watched == client && event->type() == QEvent::Enter) W.SetMouseInForm(true);
+  // Leaving the window straight from the page is not leaving the window's
+  // own surface: the toolkit tells the client area right after the page's
+  // panel, in the same dispatch, so a flag cleared once the loop comes
+  // round tells the two apart.
+  if (watched == W.WebPanelWidget() && event->type() == QEvent::Leave) {
+    FPointerLeftPage = true;
+    QTimer::singleShot(0, this, [this] { FPointerLeftPage = false; });
+  }
+  if (watched == client && event->type() == QEvent::Leave && !FPointerLeftPage &&
+      !W.frameGeometry().contains(QCursor::pos()))
+    W.SetMouseInForm(false);
+  return QObject::eventFilter(watched, event);
+}
 
 void TPopoutMode::OnMouseTimerTick() { CheckMousePosition(W.Choices().EdgePosition); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // TPopoutMode: the popout edge mode. While it is on, a 200 ms timer checks
 // whether the pointer touches the chosen screen edge; the window then pops
-// up there, and goes back to the tray when the pointer leaves it.
+// up there, and goes back to the tray when the pointer leaves it. Whether
+// the pointer is in the window follows the window's own surface around the
+// page as well.
 #include "platform/PerUserSettings.h"
 
 #include <QObject>
@@ -27,9 +29,13 @@ public:
   // or sends it back to the tray once the pointer has left edge and window.
   void CheckMousePosition(platform::TEdgePosition edge);
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   TfrmMain& W;
   QTimer* FMouseTimer = nullptr;
+  bool FPointerLeftPage = false; // the pointer has just left the page's panel
 };
 
 } // namespace brn::host

@@ -1,5 +1,8 @@
 #include "window/ShadowBox.h"
 
+#include "common/QtText.h"
+#include "common/Text.h"
+#include "settings/ProjectItem.h"
 #include "window/GBlur.h"
 #include "window/WindowRules.h"
 
@@ -82,6 +85,16 @@ void TShadowBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setOpacity(opacity_ / 255.0);
   p.drawImage(0, 0, cache_);
+}
+
+void ApplyShadowSettings(TShadowBox& shadow, const TProjectItem& settings) {
+  const bool visible = text::iequals(settings.UseShadow, "True");
+  shadow.setEnabledShadow(visible);
+  if (!visible) return;
+  if (auto color = ReadColor(qs(settings.ShadowColor))) shadow.setShadowColor(*color);
+  shadow.setOpacity(readrule::integer(settings.ShadowAlpha, 200));
+  shadow.setOffsets(readrule::integer(settings.ShadowOffsetX, 10), readrule::integer(settings.ShadowOffsetY, 10));
+  shadow.setBlur(readrule::integer(settings.ShadowBlur, 5));
 }
 
 } // namespace brn::host

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace brn {
+class TProjectItem;
+}
+
 namespace brn::host {
 
 class TShadowBox : public QWidget {
@@ -41,5 +45,9 @@ private:
   bool enabled_ = true;
   QImage cache_;
 };
+
+// The shadow the settings ask for: UseShadow, then its colour, opacity,
+// offsets and blur.
+void ApplyShadowSettings(TShadowBox& shadow, const TProjectItem& settings);
 
 } // namespace brn::host

@@ -4,7 +4,10 @@
 #include "window/MainWindow.h"
 
 #include "window/PlacementRules.h"
+#include "window/WindowPlacement.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -15,9 +18,25 @@ namespace brn::host {
 
 TTrayControl::TTrayControl(TfrmMain& window) : QObject(&window), W(window) {
   TrayIcon1 = new QSystemTrayIcon(&window);
+  TrayIsStatusNotifier();
   connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) BringTheWindowUp();
+    // An XEmbed tray reports the first click of a double click as Trigger
+    // too; a StatusNotifierItem host reports its one activation as Trigger
+    // only, so there that is what brings the window back.
+    if (reason == QSystemTrayIcon::DoubleClick || (reason == QSystemTrayIcon::Trigger && TrayIsStatusNotifier()))
+      BringTheWindowUp();
   });
+}
+
+bool TrayIsStatusNotifier() {
+  // Qt picks the D-Bus tray once, when a watcher is on the session bus at
+  // the first tray icon; the answer is taken at the same moment and kept.
+  static const bool statusNotifier = [] {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+  }();
+  return statusNotifier;
 }
 
 void TTrayControl::SetUp() {
@@ -32,19 +51,26 @@ void TTrayControl::BringTheWindowUp() {
   if (!W.isVisible()) {
     TrayIcon1->setVisible(false);
     W.show();
-    if (W.Choices().UsePopOutFlag) {
-      // At the popout edge of the primary work area.
-      if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        const QRect area = primary->availableGeometry();
-        const QRect outer = W.frameGeometry();
-        const chrome::Point p = chrome::PopoutPosition(
-            W.Choices().EdgePosition, {area.x(), area.y(), area.width(), area.height()}, outer.width(), outer.height());
-        W.move(p.x, p.y);
-      }
-    }
+    // At the popout edge of the primary work area.
+    const auto popoutPlace = [this]() -> QPoint {
+      const QScreen* primary = QGuiApplication::primaryScreen();
+      if (!primary) return W.pos();
+      const QRect area = primary->availableGeometry();
+      const QRect outer = W.frameGeometry();
+      const chrome::Point p = chrome::PopoutPosition(
+          W.Choices().EdgePosition, {area.x(), area.y(), area.width(), area.height()}, outer.width(), outer.height());
+      return {p.x, p.y};
+    };
+    if (W.Choices().UsePopOutFlag) W.move(popoutPlace());
     W.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     W.show();
     W.setWindowState(W.LastState() & Qt::WindowMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
+    W.raise();
+    W.activateWindow();
+    if (W.Choices().UsePopOutFlag) W.Placement().HoldAt(popoutPlace);
+  } else if (W.isMinimized()) {
+    // Minimized but not in the tray (without "Minimize to System Tray").
+    W.setWindowState(W.windowState() & ~Qt::WindowMinimized);
     W.raise();
     W.activateWindow();
   }

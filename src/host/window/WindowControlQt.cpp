@@ -2,13 +2,18 @@
 
 #include "common/Text.h"
 #include "settings/ProjectItem.h"
+#include "window/DisplayPlatform.h"
 #include "window/MainWindow.h"
+#include "window/WindowPlacement.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace brn::host {
@@ -19,6 +24,17 @@ using platform::BorderStyle;
 using platform::WindowState;
 
 bool IsFixedSize(const QWidget& w) { return w.minimumSize() == w.maximumSize(); }
+
+// Under Wayland the compositor alone places windows and never tells a client
+// where it is: the toolkit would report a position only asked for.
+bool PlacesItself() { return display::PlatformPlacesWindows(QGuiApplication::platformName().toStdString()); }
+
+// A borderless window maximized covers the whole screen, the desktop's
+// panels included, as it does on Windows; a window manager does that only
+// for its full-screen state, and holds a maximized window to the work area.
+Qt::WindowStates Maximized(bool frameless) { return frameless ? Qt::WindowFullScreen : Qt::WindowMaximized; }
+
+constexpr Qt::WindowStates kFilling = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // Three kinds of frame the flags can show; each border style is one of them.
 enum class FrameKind { None, Fixed, Sizeable };
@@ -33,6 +49,29 @@ FrameKind KindOf(BorderStyle b) {
   case BorderStyle::SizeToolWin: return FrameKind::Sizeable;
   }
   return FrameKind::Sizeable;
+}
+
+// The window manager answers a change of state or frame on its own time,
+// in one or more configure and property events. Lets them arrive until the
+// window's geometry and state have been still for `stillForMs` and
+// `answered` agrees, or at most 1.5 s.
+void AwaitWindowManager(const QWidget& w, int stillForMs, const std::function<bool()>& answered = {}) {
+  QElapsedTimer total, still;
+  total.start();
+  still.start();
+  QRect lastGeometry = w.geometry();
+  Qt::WindowStates lastState = w.windowState();
+  while (total.elapsed() < 1500) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    QThread::msleep(10);
+    if (w.geometry() != lastGeometry || w.windowState() != lastState) {
+      lastGeometry = w.geometry();
+      lastState = w.windowState();
+      still.restart();
+    } else if (still.elapsed() >= stillForMs && (!answered || answered())) {
+      return;
+    }
+  }
 }
 
 } // namespace
@@ -62,8 +101,11 @@ QMargins TWindowControl::FrameMargins() {
 platform::WindowBounds TWindowControl::bounds() {
   const QRect client = W.geometry();
   const QMargins m = FrameMargins();
-  return {client.x() - m.left(), client.y() - m.top(), client.width() + m.left() + m.right(),
-          client.height() + m.top() + m.bottom()};
+  const int width = client.width() + m.left() + m.right();
+  const int height = client.height() + m.top() + m.bottom();
+  // The position is not known there: it reads as the screen's corner.
+  if (!PlacesItself()) return {0, 0, width, height};
+  return {client.x() - m.left(), client.y() - m.top(), width, height};
 }
 
 void TWindowControl::setBounds(const platform::WindowBounds& b) {
@@ -73,11 +115,20 @@ void TWindowControl::setBounds(const platform::WindowBounds& b) {
   const auto clamp = [](long long v, long long lo) {
     return static_cast<int>(std::clamp<long long>(v, lo, QWIDGETSIZE_MAX));
   };
+  W.Placement().PlacedByPage();
   const QMargins m = FrameMargins();
   const QRect client(clamp(0LL + b.left + m.left(), -QWIDGETSIZE_MAX), clamp(0LL + b.top + m.top(), -QWIDGETSIZE_MAX),
                      clamp(0LL + b.width - m.left() - m.right(), 0), clamp(0LL + b.height - m.top() - m.bottom(), 0));
   // A fixed frame keeps the user from resizing, not the page.
   if (IsFixedSize(W)) W.setFixedSize(client.size());
+  if (!PlacesItself()) {
+    // The size is the client's to ask for; a new position the compositor
+    // would silently ignore is reported as not done.
+    W.resize(client.size());
+    const platform::WindowBounds now = bounds();
+    if (b.left != now.left || b.top != now.top) throw std::runtime_error("the compositor places the window");
+    return;
+  }
   W.setGeometry(client);
 }
 
@@ -85,7 +136,7 @@ WindowState TWindowControl::state() {
   const Qt::WindowStates s = W.windowState();
   // A window hidden in the tray is a minimized application.
   if ((s & Qt::WindowMinimized) || !W.isVisible()) return WindowState::Minimized;
-  if (s & Qt::WindowMaximized) return WindowState::Maximized;
+  if (s & kFilling) return WindowState::Maximized;
   return WindowState::Normal;
 }
 
@@ -94,11 +145,33 @@ void TWindowControl::setState(WindowState state) {
   // or a second start. (Changing the native state of the hidden window
   // would map it again behind the toolkit's back.)
   if (!W.isVisible()) return;
-  const Qt::WindowStates s = W.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+  const Qt::WindowStates s = W.windowState() & ~(Qt::WindowMinimized | kFilling);
   Qt::WindowStates wanted = s;
-  if (state == WindowState::Maximized) wanted |= Qt::WindowMaximized;
+  if (state == WindowState::Maximized) wanted |= Maximized(W.windowFlags().testFlag(Qt::FramelessWindowHint));
   if (state == WindowState::Minimized) wanted = W.windowState() | Qt::WindowMinimized;
+  const bool leavesFilling = (W.windowState() & kFilling) && !(wanted & kFilling);
+  const bool switchesFilling = (W.windowState() & kFilling) && (wanted & kFilling) && W.windowState() != wanted;
+  const QRect filled = W.geometry();
   W.setWindowState(wanted);
+  if (leavesFilling && PlacesItself()) SettleAfterLeavingFilling(filled);
+  if (switchesFilling && PlacesItself()) {
+    // From full screen to maximized the window manager passes through a
+    // plain window and may stay there: wait for its answer, and ask again
+    // once when it did not keep the state asked for.
+    SettleAfterLeavingFilling(filled);
+    if (!(W.windowState() & wanted & kFilling)) {
+      W.setWindowState(wanted);
+      SettleAfterLeavingFilling(filled);
+    }
+  }
+}
+
+// The window manager answers on its own time and then gives the window the
+// rectangle it had before filling the screen; a rectangle set before that
+// answer would be overridden. Waits until the window has left the filled
+// rectangle and stayed still.
+void TWindowControl::SettleAfterLeavingFilling(const QRect& filled) {
+  AwaitWindowManager(W, 150, [&] { return W.geometry() != filled; });
 }
 
 BorderStyle TWindowControl::border() {
@@ -148,9 +221,25 @@ void TWindowControl::setBorder(BorderStyle border) {
   // where it was, in the state it had.
   const bool visible = W.isVisible();
   const QPoint pos = W.pos();
+  const Qt::WindowStates filling = W.windowState() & kFilling;
   W.setWindowFlags(flags);
-  if (!(W.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) W.move(pos);
+  // A maximized or full-screen window keeps its state (the window manager
+  // would report a state in between for a while): full screen is entered
+  // and left through setState.
+  if (!(W.windowState() & (kFilling | Qt::WindowMinimized))) W.move(pos);
   if (visible) W.show();
+  if (visible && filling && PlacesItself()) KeepFilling(filling);
+}
+
+// The new native window is mapped with the state the old one had, but a
+// busy window manager can drop it on the way and leave the window plain
+// for good: wait for its answer, and ask once more when the state was not
+// kept.
+void TWindowControl::KeepFilling(Qt::WindowStates filling) {
+  AwaitWindowManager(W, 300);
+  if (W.windowState() & filling) return;
+  W.setWindowState((W.windowState() & ~(kFilling | Qt::WindowMinimized)) | filling);
+  AwaitWindowManager(W, 300);
 }
 
 std::pair<int, int> TWindowControl::screenSize() {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QMargins>
+#include <QRect>
 
 namespace brn::host {
 
@@ -40,9 +41,11 @@ public:
 private:
   // The window manager's frame around the client area.
   QMargins FrameMargins();
+  void SettleAfterLeavingFilling(const QRect& filled);
+  void KeepFilling(Qt::WindowStates filling);
 
   TfrmMain& W;
-  QMargins FFrame;
+  QMargins FFrame; // the frame as last seen
   // Started when the frame comes back, until the window manager reports it.
   QElapsedTimer FFrameChanged;
   platform::CornerPreference FCorners = platform::CornerPreference::Default;

@@ -1,6 +1,7 @@
 #include "window/WindowPlacement.h"
 
 #include "common/Text.h"
+#include "dev/DevelopmentWindowPlace.h"
 #include "services/UserHive.h"
 #include "window/MainWindow.h"
 #include "window/PlacementRules.h"
@@ -41,6 +42,19 @@ void TWindowPlacement::ApplyInitialPlacement(bool resizable, bool fixedSize, int
   // The saved rectangle is the outer one; before the window manager has
   // framed the window its outer size is its client size, and the frame is
   // taken off once it is known (FitOuterSize).
+  // A development run started again on its edited project opens where its
+  // previous window was, whatever the settings say about placing it.
+  if (const std::optional<QRect> previous = PreviousDevelopmentPlace()) {
+    if (resizable) {
+      FWantedOuterSize = previous->size();
+      W.resize(FWantedOuterSize);
+    }
+    FWantedOuterPos = previous->topLeft();
+    W.move(*FWantedOuterPos);
+    if (fixedSize) W.setFixedSize(W.size());
+    return;
+  }
+
   constexpr int kAbsent = -1;
   platform::PerUserSettings user = UserSettingsFor(s);
   const bool readSize = resizable && readrule::onIfTrue(s.SaveUserWinPos);
@@ -75,6 +89,8 @@ void TWindowPlacement::RememberOuterRect() {
   const QRect inner = W.geometry();
   FFrameMargins = QMargins(inner.left() - FLastOuterRect.left(), inner.top() - FLastOuterRect.top(),
                            FLastOuterRect.right() - inner.right(), FLastOuterRect.bottom() - inner.bottom());
+  if (!(W.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    KeepDevelopmentPlace(FLastOuterRect);
 }
 
 QRect TWindowPlacement::OuterRect() {
@@ -92,28 +108,88 @@ void TWindowPlacement::FitOuterSize() {
 
 void TWindowPlacement::FirstShown() {
   if (!(FWantedOuterSize.isValid() || FWantedOuterPos)) return;
-  // The frame arrives some time after the window is mapped; the window
-  // stays transparent for its first second, so the fitting is unseen.
+  // The window manager frames the window some time after it is mapped and
+  // tells it with configure events (Configured); each one fits the size to
+  // the frame now known. The window stays transparent for its first second,
+  // so the fitting is unseen; the bound ends it where no frame ever comes.
   // A window that starts maximized is fitted when it is first restored.
-  for (int ms : {0, 100, 250, 500, 900}) QTimer::singleShot(ms, &W, [this] { FitOuterSize(); });
-  QTimer::singleShot(950, &W, [this] {
-    if (W.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-    FWantedOuterSize = QSize();
-    FWantedOuterPos.reset();
+  FFitting = Fitting::AfterShow;
+  FStartedFilling = W.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+  FitOuterSize();
+  QTimer::singleShot(kFittingBoundMs, &W, [this] {
+    if (FFitting != Fitting::AfterShow) return;
+    FitOuterSize();
+    FFitting = Fitting::None;
+    if (FStartedFilling && (W.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    Forget();
   });
 }
 
+void TWindowPlacement::Forget() {
+  FFitting = Fitting::None;
+  FStartedFilling = false;
+  FWantedOuterSize = QSize();
+  FWantedOuterPos.reset();
+}
+
+void TWindowPlacement::PlacedByPage() { Forget(); }
+
 void TWindowPlacement::StateChanged(Qt::WindowStates oldState) {
-  if (!(FWantedOuterSize.isValid() || FWantedOuterPos)) return;
+  if (!FStartedFilling || !(FWantedOuterSize.isValid() || FWantedOuterPos)) return;
   if (!(oldState & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
   if (W.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  FStartedFilling = false;
   // Restored from the maximized start: the window manager gives back the
-  // rectangle asked for before the frame was known, taken as the client's.
-  QTimer::singleShot(100, &W, [this] {
-    FitOuterSize();
-    if (FWantedOuterPos) W.move(*FWantedOuterPos);
-    FWantedOuterSize = QSize();
-    FWantedOuterPos.reset();
+  // rectangle asked for before the frame was known, taken as the client's,
+  // in the configure events that follow; each is answered with the saved
+  // outer rectangle, until the bound.
+  FFitting = Fitting::AfterRestore;
+  FitRestored();
+  QTimer::singleShot(kFittingBoundMs / 2, &W, [this] {
+    if (FFitting != Fitting::AfterRestore) return;
+    FitRestored();
+    Forget();
+  });
+}
+
+void TWindowPlacement::FitRestored() {
+  if (W.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  FitOuterSize();
+  if (FWantedOuterPos && W.pos() != *FWantedOuterPos) W.move(*FWantedOuterPos);
+}
+
+void TWindowPlacement::HoldAt(std::function<QPoint()> where) {
+  // A window mapped again (new window flags give a new native window) may be
+  // placed where the window manager's own rules say, some time later: the
+  // place is given again on its configure events, until the bound. The place
+  // is worked out each time, as the frame may be known only then.
+  FHeldAt = std::move(where);
+  const int hold = ++FHolds;
+  Hold();
+  QTimer::singleShot(kFittingBoundMs, &W, [this, hold] {
+    if (hold != FHolds) return;
+    Hold();
+    FHeldAt = nullptr;
+  });
+}
+
+void TWindowPlacement::Hold() {
+  if (!FHeldAt || !W.isVisible()) return;
+  if (W.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  const QPoint wanted = FHeldAt();
+  if (W.pos() != wanted) W.move(wanted);
+}
+
+void TWindowPlacement::Configured() {
+  RememberOuterRect();
+  if ((FFitting == Fitting::None && !FHeldAt) || FFitQueued) return;
+  // Answered after the event, not inside it; a burst of events is answered once.
+  FFitQueued = true;
+  QTimer::singleShot(0, &W, [this] {
+    FFitQueued = false;
+    if (FFitting == Fitting::AfterShow) FitOuterSize();
+    else if (FFitting == Fitting::AfterRestore) FitRestored();
+    Hold();
   });
 }
 

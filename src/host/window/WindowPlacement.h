@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 
 namespace brn::host {
@@ -34,6 +35,14 @@ public:
   void FitOuterSize();
   // The window was shown for the first time.
   void FirstShown();
+  // The window moved or was resized (a configure event from the window manager).
+  void Configured();
+  // Keeps the window's outer top-left at `where()` while the window manager
+  // settles it (a bounded time).
+  void HoldAt(std::function<QPoint()> where);
+  // The page gave the window a rectangle of its own: the saved one is no
+  // longer fitted, nor given back when a maximized start is restored.
+  void PlacedByPage();
   // The window state changed from `oldState`.
   void StateChanged(Qt::WindowStates oldState);
   // SaveUserWinPos: the outer rectangle goes to the per-user store unless
@@ -41,7 +50,23 @@ public:
   void SaveUserWinPos(platform::PerUserSettings& user);
 
 private:
+  // After the first show, and after the first restore of a window that
+  // started maximized, the saved rectangle is fitted on every configure
+  // event, until the bound.
+  enum class Fitting { None, AfterShow, AfterRestore };
+  static constexpr int kFittingBoundMs = 950;
+  void FitRestored();
+  void Hold();
+  void Forget();
+
   TfrmMain& W;
+  Fitting FFitting = Fitting::None;
+  // The window was maximized or full screen when first shown: the saved
+  // rectangle waits for its first restore.
+  bool FStartedFilling = false;
+  bool FFitQueued = false;
+  std::function<QPoint()> FHeldAt;
+  int FHolds = 0; // counts holds, so that only the last one's bound ends it
   int FAppMargin = 30;
   // The outer size and position the window was placed at, to be fitted
   // once the window manager's frame is known.

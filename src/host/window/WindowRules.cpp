@@ -16,10 +16,15 @@ QString StartUrlFor(const QStringList& args, const QString& homePage) {
       args[2] == QLatin1String("--URL") && args.size() >= 4 && !args[3].isEmpty())
     return args[3];
   if (IsUrl(homePage)) return homePage;
-  // The file-name part, whichever separator the project used.
+  // A page below the project's folder keeps its folders; a rooted path or
+  // one that climbs (older projects) opens by its file-name part.
   QString name = homePage;
-  const int cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-  if (cut >= 0) name = name.mid(cut + 1);
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const bool rooted = name.startsWith(QLatin1Char('/')) || (name.size() > 1 && name[1] == QLatin1Char(':'));
+  if (rooted || name == QLatin1String("..") || name.startsWith(QLatin1String("../")) ||
+      name.contains(QLatin1String("/../")))
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+  while (name.startsWith(QLatin1String("./"))) name.remove(0, 2);
   return QStringLiteral("file:///") + name;
 }
 

@@ -17,7 +17,9 @@ bool IsUrl(const QString& text);
 
 // The browser's start address. `args` are the command-line arguments without
 // the program: "--STYLE-FILE"/"--STYLE" x "--URL" address wins; else an
-// address-like home page unchanged; else "file:///" + the home page's file name.
+// address-like home page unchanged; else "file:///" + the home page's path
+// below the project's folder ("/"-separated), or its file name when it is
+// rooted or climbs out with "..".
 QString StartUrlFor(const QStringList& args, const QString& homePage);
 
 // Which visual style the command line asks for.
