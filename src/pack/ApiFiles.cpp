@@ -4,6 +4,7 @@
 
 #include "bridge/WebAPIGenerator.h"
 #include "platform/AtomicFile.h"
+#include "settings/SettingsDocuments.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,9 +14,15 @@ namespace fs = std::filesystem;
 namespace brn::pack {
 namespace {
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string firstLines(const std::string& text, int count) {
+  size_t end = 0;
+  for (int i = 0; i < count && end != std::string::npos; ++i) end = text.find('\n', end ? end + 1 : 0);
+  return text.substr(0, end);
+}
 
-ApiFileResult writeGenerated(const std::string& folder, const char* name, const std::string& text) {
+// An earlier file of ours has the same first `signatureLines` lines.
+ApiFileResult writeGenerated(const std::string& folder, const char* name, const std::string& text,
+                             int signatureLines = 1) {
   const fs::path path = fs::path(folder) / name;
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -26,7 +33,7 @@ ApiFileResult writeGenerated(const std::string& folder, const char* name, const 
     std::ifstream in(path, std::ios::binary);
     const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.bad() && old == text) return ApiFileResult::Unchanged;
-    if (in.bad() || firstLine(old) != firstLine(text)) return ApiFileResult::Foreign;
+    if (in.bad() || firstLines(old, signatureLines) != firstLines(text, signatureLines)) return ApiFileResult::Foreign;
   }
   try {
     platform::writeFileAtomically(path.string(), text);
@@ -45,6 +52,15 @@ ApiFileResult writeTypesFile(const std::string& folder) {
 
 ApiFileResult writeReferenceFile(const std::string& folder) {
   return writeGenerated(folder, kReferenceFileName, TWebAPIGenerator::GenerateApiReference());
+}
+
+ApiFileResult writeSchemaFile(const std::string& folder) {
+  // "{" alone, then the comment that marks the file as ours.
+  return writeGenerated(folder, kSchemaFileName, settingsschema::projectJsonSchema(), 2);
+}
+
+ApiFileResult writeSettingsReferenceFile(const std::string& folder) {
+  return writeGenerated(folder, kSettingsFileName, settingsschema::settingsReference());
 }
 
 } // namespace brn::pack

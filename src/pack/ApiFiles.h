@@ -9,6 +9,8 @@ namespace brn::pack {
 
 inline constexpr const char* kTypesFileName = "web.d.ts";
 inline constexpr const char* kReferenceFileName = "api.md";
+inline constexpr const char* kSchemaFileName = "brennimar-project.schema.json";
+inline constexpr const char* kSettingsFileName = "settings.md";
 
 // What writing one of them did.
 enum class ApiFileResult {
@@ -23,5 +25,10 @@ enum class ApiFileResult {
 // cannot be written.
 ApiFileResult writeTypesFile(const std::string& folder);
 ApiFileResult writeReferenceFile(const std::string& folder);
+// FOLDER/brennimar-project.schema.json, the JSON Schema of project files that
+// a project's "$schema" names, and FOLDER/settings.md, the reference of
+// every setting; the same rules.
+ApiFileResult writeSchemaFile(const std::string& folder);
+ApiFileResult writeSettingsReferenceFile(const std::string& folder);
 
 } // namespace brn::pack

@@ -1,7 +1,10 @@
 #include "Packager.h"
 
 #include "ApiFiles.h"
+#include "DebianBuild.h"
+#include "FolderListing.h"
 #include "ProjectCheck.h"
+#include "Report.h"
 #include "RunProject.h"
 
 #include "common/Text.h"
@@ -11,9 +14,11 @@
 #include "content/ExecutableImage.h"
 #include "content/MemoryFileStore.h"
 #include "platform/SiblingTemp.h"
+#include "settings/DevelopmentDefaults.h"
 #include "settings/PathUtils.h"
 #include "settings/ProjectData.h"
 #include "settings/ProjectManager.h"
+#include "settings/ProjectValidation.h"
 
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -26,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -164,6 +170,14 @@ struct PlannedFile {
 // must land inside the output folder.
 // Then every listed file must be there and readable; all that are not are
 // named together.
+// Each packed file's archive name with the file it is read from.
+std::vector<std::pair<std::string, std::string>> packedSources(const std::vector<PlannedFile>& planned) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const PlannedFile& p : planned)
+    out.emplace_back(p.entry->VirtualPath.empty() ? p.entry->RelativePath : p.entry->VirtualPath, p.source);
+  return out;
+}
+
 std::vector<PlannedFile> planFiles(const TProjectData& data, const std::string& home, const fs::path& output) {
   std::error_code ec;
   const fs::path outputFolder = fs::weakly_canonical(output.parent_path(), ec);
@@ -238,6 +252,7 @@ std::unique_ptr<OpenedProject> openProject(const std::string& givenPath) {
   p->projectPath = fs::absolute(givenPath).lexically_normal().string();
   std::string loadError;
   if (!p->data.LoadFromFile(p->projectPath, &loadError)) check::projectFileUnusable(p->projectPath, loadError);
+  check::reportFindings(p->projectPath, validateProjectJson(p->data.Source));
   if (!p->manager.LoadProjectFromPath(p->projectPath)) check::settingsUnusable(p->projectPath, p->data.Project);
 
   TProjectItem& settings = p->manager.Current();
@@ -246,8 +261,8 @@ std::unique_ptr<OpenedProject> openProject(const std::string& givenPath) {
                     "give it one in its \"project\" object, e.g. \"guid\": \"" + text::newGuid() +
                         "\"; the program's saved data is kept under it");
   settings.Builder = kBuilderVersion;
-  p->home = settings.GetProjectRoot();
-  if (p->home.empty()) p->home = fs::path(p->projectPath).parent_path().string();
+  // The listed files and the home page lie below the project file's folder.
+  p->home = fs::path(p->projectPath).parent_path().string();
   check::checkHomeFolder(p->projectPath, p->home);
   return p;
 }
@@ -269,6 +284,7 @@ void checkHost(const std::string& host) {
   if (::access(host.c_str(), R_OK) != 0)
     throw PackError(host + ": host executable cannot be read (" + std::strerror(errno) + ")",
                     "give yourself read access to it (chmod u+r), or " + where, PackFailure::Host);
+  check::checkHostIsOurs(host);
 }
 
 } // namespace
@@ -294,7 +310,10 @@ PackSummary packProject(const PackOptions& options) {
     if (!ec) totalBytes += size;
   }
   check::checkHomePage(settings, project->projectPath, project->home, packedNames);
+  const std::string iconSource = check::checkAppIcon(settings, project->projectPath, packedSources(planned));
   check::checkOutputTarget(output, inputs);
+  std::optional<DebianPlan> debian;
+  if (options.debianPackage) debian = planDebianPackage(settings, project->projectPath, output, iconSource);
 
   const auto report = [&](PackProgress::Stage stage, uint64_t done, uint64_t total) {
     if (options.progress) options.progress({stage, done, total});
@@ -359,6 +378,13 @@ PackSummary packProject(const PackOptions& options) {
   for (const auto& [target, bytes] : external) staged.stage(target, bytes, 0644, wrote);
   staged.stage(output.string(), image, 0755, wrote);
   staged.commit();
+  if (debian) {
+    std::vector<std::string> externalFiles;
+    for (const auto& file : external) externalFiles.push_back(file.first);
+    summary.debianPackage = buildDebianPackage(*debian, output, externalFiles, [](const auto& message, const auto& hint) {
+      std::fputs(report::warningText(message, hint).c_str(), stderr);
+    });
+  }
   return summary;
 }
 
@@ -369,6 +395,7 @@ dev::DevelopmentRun planDevelopmentRun(const std::string& projectPath) {
   std::error_code ec;
   run.folder = fs::canonical(project->home, ec).string();
   if (ec) run.folder = fs::absolute(project->home).lexically_normal().string();
+  applyDevelopmentDefaults(project->data.Source, project->manager.Current());
   run.settingsJson = project->manager.ProjectToJSON(project->manager.Current()).dump();
   // External files are checked as if the program were written into the
   // project's folder; they are read from their sources all the same.
@@ -377,6 +404,7 @@ dev::DevelopmentRun planDevelopmentRun(const std::string& projectPath) {
   for (const PlannedFile& p : planned)
     packedNames.push_back(p.entry->VirtualPath.empty() ? p.entry->RelativePath : p.entry->VirtualPath);
   check::checkHomePage(project->manager.Current(), project->projectPath, project->home, packedNames);
+  check::checkAppIcon(project->manager.Current(), project->projectPath, packedSources(planned));
   for (const PlannedFile& p : planned) {
     const TProjectFileEntry& entry = *p.entry;
     std::string name;
@@ -388,74 +416,108 @@ dev::DevelopmentRun planDevelopmentRun(const std::string& projectPath) {
       name = dev::storeNameForArchived(entry.GetArchivePath());
     run.files.push_back({std::move(name), p.source});
   }
+  // Source maps are not packed, but the developer tools ask for them while
+  // the author works.
+  for (const fs::path& map : sourceMaps(run.folder)) {
+    const std::string name = dev::storeNameForArchived(
+        TPathUtils::NormalizePathSeparators(map.lexically_relative(run.folder).generic_string()));
+    const bool listed = std::any_of(run.files.begin(), run.files.end(),
+                                    [&](const dev::ServedFile& f) { return text::iequals(f.name, name); });
+    if (!listed) run.files.push_back({name, map.string()});
+  }
   return run;
 }
 
-std::string initProject(const std::string& folder) {
+namespace {
+
+// `folder` as the project's folder: absolute, without a trailing separator.
+fs::path projectFolderOf(const std::string& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
     throw PackError(folder + ": folder not found", "give the folder that holds the application's pages");
   const fs::path root = fs::absolute(folder).lexically_normal();
-  std::string name = (root.has_filename() ? root.filename() : root.parent_path().filename()).string();
-  const fs::path dir = root.has_filename() ? root : root.parent_path();
+  return root.has_filename() ? root : root.parent_path();
+}
+
+// Adds the files of `dir` that the list does not hold yet, with the
+// settings --init gives; returns their names.
+std::vector<std::string> addNewFiles(TProjectData& data, const fs::path& dir, const fs::path& projectFile) {
+  std::vector<std::string> added;
+  for (const auto& f : contentFiles(dir, projectFile)) {
+    const std::string rel = TPathUtils::CalculateRelativePath(dir.string(), f.string());
+    if (data.FileManagement.FindFile(rel)) continue;
+    TProjectFileEntry* e = data.FileManagement.AddFile(f.string(), dir.string());
+    if (!e) continue;
+    applyNewEntryDefaults(*e);
+    added.push_back(e->RelativePath);
+  }
+  return added;
+}
+
+void saveProject(const TProjectData& data, const fs::path& projectFile) {
+  if (!data.SaveToFile(projectFile.string()))
+    throw PackError(projectFile.string() + ": cannot write the project file (" + std::strerror(errno) + ")",
+                    "give yourself write access to the folder", PackFailure::Output);
+}
+
+} // namespace
+
+std::string initProject(const std::string& folder) {
+  const fs::path dir = projectFolderOf(folder);
+  const std::string name = dir.filename().string();
   const fs::path projectFile = dir / (name + ".web");
+  std::error_code ec;
   if (fs::exists(projectFile, ec))
     throw PackError(projectFile.string() + ": project file already exists",
-                    "pack it, edit it, or remove it to list the folder's files anew");
+                    "bring its file list up to date with `brennimar-pack --update " + projectFile.string() +
+                        "`, or pack it");
 
   TProjectManager manager;
   auto item = std::make_unique<TProjectItem>(name, "1.0.0.0", text::newGuid());
   item->HomePage = "index.html";
   item->Builder = kBuilderVersion;
   TProjectData data;
+  data.SchemaRef = kSchemaFileName;
   data.Project = manager.ProjectToJSON(*item)["project"];
+  // Left unset, the developer tools are on in a development run and off in
+  // the packed program (settings/DevelopmentDefaults.h).
+  data.Project["advanced"].erase("developer");
   data.FileManagement.ProjectName = name;
   data.FileManagement.Author = item->Author;
   data.FileManagement.Version = item->Version;
-
-  std::vector<fs::path> files;
-  const std::string realDir = fs::canonical(dir, ec).string();
-  // A folder that cannot be read stops the run: a project that silently
-  // lacks its files would only fail later, or pack an application without them.
-  const auto unreadable = [](const fs::path& folder, const std::error_code& error) {
-    return PackError(folder.string() + ": folder cannot be read (" + error.message() + ")",
-                     "give yourself read access (chmod -R u+rX " + folder.string() +
-                         "), or move it out of the application's folder");
-  };
-  std::vector<fs::path> folders{dir};
-  while (!folders.empty()) {
-    const fs::path folder = folders.back();
-    folders.pop_back();
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      const std::string fname = it->path().filename().string();
-      if (!fname.empty() && fname[0] == '.') continue; // hidden files and folders (.git) are not content
-      std::error_code typeError;
-      if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
-        folders.push_back(it->path());
-        continue;
-      }
-      // The page API's declarations are for the author's tools, not the page.
-      if (!it->is_regular_file(typeError) || it->path() == projectFile || it->path() == dir / kTypesFileName) continue;
-      // A link to a file outside the folder would be refused when packing.
-      std::error_code linkError;
-      const std::string real = fs::weakly_canonical(it->path(), linkError).string();
-      if (linkError || !TPathUtils::IsPathBelow(real, realDir, false)) continue;
-      files.push_back(it->path());
-    }
-    if (ec) throw unreadable(folder, ec);
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files) {
-    TProjectFileEntry* e = data.FileManagement.AddFile(f.string(), dir.string());
-    if (!e) continue;
-    const std::string ext = text::toLower(f.extension().string());
-    e->Encrypted = ext == ".html" || ext == ".htm" || ext == ".js";
-  }
-  if (!data.SaveToFile(projectFile.string()))
-    throw PackError(projectFile.string() + ": cannot write the project file (" + std::strerror(errno) + ")",
-                    "give yourself write access to the folder", PackFailure::Output);
+  addNewFiles(data, dir, projectFile);
+  saveProject(data, projectFile);
   return projectFile.string();
+}
+
+ProjectUpdate updateProject(const std::string& projectPath) {
+  const std::unique_ptr<OpenedProject> project = openProject(projectPath);
+  const fs::path projectFile = project->projectPath;
+  const fs::path dir = project->home;
+  TProjectData& data = project->data;
+  ProjectUpdate update;
+  update.projectPath = project->projectPath;
+  // Entries whose file is gone go; the others keep every setting.
+  auto& files = data.FileManagement.Files;
+  for (auto it = files.begin(); it != files.end();) {
+    const TProjectFileEntry& e = **it;
+    std::error_code ec;
+    const bool gone = !e.IsVirtualFolder && !text::trim(e.RelativePath).empty() &&
+                      !fs::exists(fs::symlink_status(fs::path(e.GetFullPath(dir.string())), ec));
+    if (gone) {
+      update.removed.push_back(e.RelativePath);
+      it = files.erase(it);
+    } else
+      ++it;
+  }
+  for (auto& e : files)
+    if (!e->IsVirtualFolder) e->UpdateFileInfo(dir.string());
+  update.added = addNewFiles(data, dir, projectFile);
+  if (!update.added.empty() || !update.removed.empty()) data.FileManagement.Modified = nowLocal();
+  // Editors that read "$schema" complete and check the settings.
+  if (data.SchemaRef.empty()) data.SchemaRef = kSchemaFileName;
+  saveProject(data, projectFile);
+  return update;
 }
 
 } // namespace brn::pack

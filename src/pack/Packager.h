@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace brn::pack {
 
@@ -47,6 +48,9 @@ struct PackOptions {
   // The host is copied without debug information and symbol table unless
   // this is set (a developer's build to debug).
   bool keepDebugInfo = false;
+  // Also builds the Debian package of the program beside it
+  // (<name>_<version>_<arch>.deb, DebianBuild.h).
+  bool debianPackage = false;
   // Called now and then while the files are read, compressed and written.
   std::function<void(const PackProgress&)> progress;
 };
@@ -58,12 +62,24 @@ struct PackSummary {
   uint64_t sourceBytes = 0;   // the listed files as read from the folder
   uint64_t outputBytes = 0;   // the executable
   uint64_t externalBytes = 0; // the external files written beside it
+  std::string debianPackage;  // the package's path when one was built
 };
 
 PackSummary packProject(const PackOptions& options);
 
-// Writes FOLDER/<folder name>.web listing every file of the folder (pages and
-// scripts encrypted) with a new identity and content password; returns its path.
+// Writes FOLDER/<folder name>.web listing every content file of the folder
+// (FolderListing.h; pages and scripts encrypted) with a new identity and
+// content password; returns its path.
 std::string initProject(const std::string& folder);
+
+// Brings a project's file list up to date with its folder: content files it
+// does not list are added with the settings --init gives, entries whose file
+// is gone are dropped, every other entry and every setting is kept. The
+// project is checked as packing checks it first.
+struct ProjectUpdate {
+  std::string projectPath;
+  std::vector<std::string> added, removed; // relative paths as listed
+};
+ProjectUpdate updateProject(const std::string& projectPath);
 
 } // namespace brn::pack

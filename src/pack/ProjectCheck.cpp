@@ -1,8 +1,12 @@
 #include "ProjectCheck.h"
 
+#include "common/PathParts.h"
 #include "common/Text.h"
 #include "settings/PathUtils.h"
+#include "Report.h"
+
 #include "settings/ProjectItem.h"
+#include "settings/ProjectValidation.h"
 #include "settings/SettingsSchema.h"
 
 #include <fcntl.h>
@@ -10,7 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -26,10 +32,7 @@ const char* kindOf(const Json& v) { return v.is_array() ? "a list" : "an object"
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The last part of a "\"- or "/"-separated name.
-std::string lastPart(const std::string& name) {
-  const size_t cut = name.find_last_of("\\/");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
-}
+std::string lastPart(const std::string& name) { return std::string(pathparts::fileNamePartEitherSlash(name)); }
 
 } // namespace
 
@@ -82,14 +85,50 @@ void settingsUnusable(const std::string& projectPath, const Json& project) {
   throw PackError(projectPath + ": the settings in \"project\" cannot be read", fix);
 }
 
+void reportFindings(const std::string& projectPath, const std::vector<ProjectFinding>& findings) {
+  std::string errors, hint;
+  size_t count = 0;
+  for (const auto& f : findings) {
+    if (f.severity == ProjectFinding::Warning) {
+      std::fputs(report::warningText(projectPath + ": " + f.text, f.hint).c_str(), stderr);
+      continue;
+    }
+    errors += (errors.empty() ? "" : "\n") + projectPath + ": " + f.text;
+    if (hint.empty()) hint = f.hint;
+    ++count;
+  }
+  if (errors.empty()) return;
+  if (hint.empty()) hint = "fix " + std::string(count == 1 ? "it" : "them") + " in " + fileNameOf(projectPath);
+  throw PackError(errors, hint);
+}
+
+void checkHostIsOurs(const std::string& host) {
+  const std::string where =
+      "pass --host PATH to brennimar-host (the build writes it to build/src/host/brennimar-host; installed, it "
+      "lies beside brennimar-pack)";
+  std::ifstream in(host, std::ios::binary);
+  const std::string marker = kProgramMarker;
+  std::string carry;
+  std::vector<char> chunk(1 << 20);
+  while (in) {
+    in.read(chunk.data(), std::streamsize(chunk.size()));
+    std::string window = carry + std::string(chunk.data(), size_t(in.gcount()));
+    if (window.find(marker) != std::string::npos) return;
+    carry = window.size() >= marker.size() ? window.substr(window.size() - marker.size() + 1) : window;
+  }
+  if (in.bad()) throw PackError(host + ": host executable cannot be read (" + errnoText(errno) + ")", where,
+                                PackFailure::Host);
+  throw PackError(host + ": is not a brennimar host program", where, PackFailure::Host);
+}
+
 void checkHomeFolder(const std::string& projectPath, const std::string& home) {
-  const std::string why = "it is the folder of \"homePage\" in " + fileNameOf(projectPath);
+  const std::string why = "it is the folder of " + fileNameOf(projectPath);
   struct stat st{};
   if (::stat(home.c_str(), &st) != 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR)
       throw PackError(home + ": the project's folder does not exist",
-                      why + "; set \"homePage\" to the start page inside the application's folder");
+                      why + "; keep the project file in the application's folder");
     throw PackError(home + ": the project's folder cannot be read (" + errnoText(err) + ")",
                     "give yourself access to it and the folders above it (chmod u+rx)");
   }
@@ -110,14 +149,14 @@ SourceProblem sourceProblem(const std::string& path, const std::string& home) {
     const bool statted = ::fstat(fd, &st) == 0;
     const int err = errno;
     ::close(fd);
-    if (!statted) return {SourceProblem::Unreadable, "cannot be read (" + errnoText(err) + ")"};
-    if (S_ISDIR(st.st_mode)) return {SourceProblem::NotAFile, "is a folder, not a file"};
-    if (!S_ISREG(st.st_mode)) return {SourceProblem::NotAFile, "is not a regular file"};
+    if (!statted) return {SourceProblem::Unreadable, "cannot be read (" + errnoText(err) + ")", {}};
+    if (S_ISDIR(st.st_mode)) return {SourceProblem::NotAFile, "is a folder, not a file", {}};
+    if (!S_ISREG(st.st_mode)) return {SourceProblem::NotAFile, "is not a regular file", {}};
     return {};
   }
   const int err = errno;
   if (err == ENOENT || err == ENOTDIR)
-    return {SourceProblem::Missing, "listed in the project but missing from the folder " + home};
+    return {SourceProblem::Missing, "listed in the project but missing from the folder " + home, {}};
   if (err == EACCES) {
     // Name the first folder on the way that may not be entered.
     std::error_code ec;
@@ -170,18 +209,59 @@ void checkHomePage(const TProjectItem& settings, const std::string& projectPath,
                     "set \"homePage\" in its \"project\" object to the page the application starts with, "
                     "e.g. \"index.html\"");
   if (IsWebAddress(settings.HomePage)) return;
-  // The program opens the home page by its file name.
-  const std::string name = lastPart(settings.HomePage);
+  // The page's path below the project's folder, "\"-separated as the list has it.
+  const std::string slashed = TPathUtils::ToFileSystemPath(settings.HomePage);
+  std::string name = fs::path(slashed).lexically_normal().lexically_relative(fs::path(home).lexically_normal()).string();
+  if (name.empty() || name.starts_with("..")) name = lastPart(settings.HomePage);
+  const auto folded = [](const std::string& s) { return text::toLower(text::replaceAll(s, "/", "\\")); };
   for (const auto& packed : packedNames)
-    if (text::iequals(lastPart(packed), name)) return;
+    if (folded(packed) == folded(name)) return;
+  name = text::replaceAll(name, "/", "\\");
   std::error_code ec;
-  if (fs::exists(fs::path(home) / name, ec))
+  if (fs::exists(fs::path(home) / TPathUtils::ToFileSystemPath(name), ec))
     throw PackError(name + ": the home page is in the folder but not packed: the project does not list it, or "
                            "lists it as excluded or disabled",
                     "list it in " + file + " (\"fileManagement\" -> \"files\") as included and enabled");
   throw PackError(name + ": the home page is missing from the folder " + home,
                   "add the page there and list it in " + file + ", or set \"homePage\" to the page the "
                   "application starts with");
+}
+
+std::string checkAppIcon(const TProjectItem& settings, const std::string& projectPath,
+                         const std::vector<std::pair<std::string, std::string>>& packed) {
+  std::string icon = text::trim(settings.AppIconFile);
+  if (icon.empty()) return {};
+  const auto folded = [](std::string s) {
+    s = text::toLower(text::replaceAll(s, "/", "\\"));
+    while (s.starts_with(".\\")) s.erase(0, 2);
+    while (s.starts_with("\\")) s.erase(0, 1);
+    return s;
+  };
+  const std::string wanted = folded(icon);
+  const std::string wantedName = folded(lastPart(icon));
+  const std::pair<std::string, std::string>* found = nullptr;
+  for (const auto& entry : packed)
+    if (folded(entry.first) == wanted) found = &entry;
+  if (!found)
+    for (const auto& entry : packed)
+      if (folded(lastPart(entry.first)) == wantedName) found = &entry;
+  const std::string file = fileNameOf(projectPath);
+  if (!found)
+    throw PackError(icon + ": the program's icon (\"appIconFile\") is not among the packed files",
+                    "list the picture in " + file + " (\"fileManagement\" -> \"files\"), or clear \"appIconFile\"");
+  std::ifstream in(found->second, std::ios::binary);
+  char head[8] = {};
+  in.read(head, sizeof head);
+  const std::string_view h(head, size_t(in.gcount()));
+  const bool picture = h.starts_with("\x89PNG") || h.starts_with(std::string_view("\0\0\1\0", 4)) ||
+                       h.starts_with("\xFF\xD8\xFF") || h.starts_with("GIF8") || h.starts_with("BM");
+  if (!in && h.empty())
+    throw PackError(icon + ": the program's icon cannot be read (" + found->second + ")",
+                    "give yourself read access to it, or clear \"appIconFile\"");
+  if (!picture)
+    throw PackError(icon + ": the program's icon is not a PNG, ICO, JPEG, GIF or BMP picture",
+                    "save the icon in one of these formats, or clear \"appIconFile\"");
+  return found->second;
 }
 
 void checkOutputTarget(const fs::path& output, const std::vector<std::string>& inputs) {
@@ -191,6 +271,19 @@ void checkOutputTarget(const fs::path& output, const std::vector<std::string>& i
     throw PackError(out + ": is a folder", "give the name of the executable to write, e.g. -o " +
                                                (output / "app").string(),
                     PackFailure::Output);
+  // The output is renamed into place: a device or pipe of that name would be
+  // replaced by a file (the output's own link is replaced, not followed).
+  if (::lstat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    throw PackError(out + ": is " + (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                     : S_ISFIFO(st.st_mode)                     ? "a named pipe"
+                                     : S_ISSOCK(st.st_mode)                     ? "a socket"
+                                                                                : "not a regular file") +
+                        ", not a file the output may replace",
+                    "give the name of a new or existing regular file with -o", PackFailure::Output);
+  if (::lstat(out.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(out.c_str(), &st) == 0 &&
+      !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    throw PackError(out + ": is a link to a device, pipe or socket, not a file the output may replace",
+                    "give the name of a new or existing regular file with -o", PackFailure::Output);
 
   // The nearest folder that exists: the output's own, or the one its
   // missing folders will be made in.

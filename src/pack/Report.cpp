@@ -41,19 +41,33 @@ std::string summaryText(const PackSummary& s, const std::string& output, double 
           "\n";
   text += "  size:      " + sizeText(s.outputBytes) + " (" + std::to_string(s.outputBytes) + " bytes) from " +
           sizeText(s.sourceBytes) + " of project files\n";
+  if (!s.debianPackage.empty()) text += "  package:   " + s.debianPackage + "\n";
   return text;
 }
 
-std::string errorText(const std::string& message, const std::string& hint) {
+namespace {
+
+std::string messageText(const char* level, const std::string& message, const std::string& hint) {
   std::string text;
   size_t pos = 0;
   do {
     const size_t end = message.find('\n', pos);
-    text += "brennimar-pack: error: " + message.substr(pos, end == std::string::npos ? end : end - pos) + "\n";
+    text += std::string("brennimar-pack: ") + level + ": " +
+            message.substr(pos, end == std::string::npos ? end : end - pos) + "\n";
     pos = end == std::string::npos ? end : end + 1;
   } while (pos != std::string::npos);
   if (!hint.empty()) text += "  hint: " + hint + "\n";
   return text;
+}
+
+} // namespace
+
+std::string errorText(const std::string& message, const std::string& hint) {
+  return messageText("error", message, hint);
+}
+
+std::string warningText(const std::string& message, const std::string& hint) {
+  return messageText("warning", message, hint);
 }
 
 ProgressBar::ProgressBar(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}

@@ -17,6 +17,8 @@ std::string summaryText(const PackSummary& summary, const std::string& output, d
 
 // "brennimar-pack: error: " before each line of `message`, then the hint.
 std::string errorText(const std::string& message, const std::string& hint);
+// The same as "brennimar-pack: warning: ..." lines: the run goes on.
+std::string warningText(const std::string& message, const std::string& hint);
 
 // Projects of at least this many bytes show a progress bar on a terminal.
 inline constexpr uint64_t kProgressFromBytes = 4u << 20;

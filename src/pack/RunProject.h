@@ -1,8 +1,12 @@
 #pragma once
 // `brennimar-pack --run PROJECT.web`: the development run. The project is read
-// and checked as packing reads it; then this process becomes the host, which
+// and checked as packing reads it; then this process starts the host, which
 // serves the project's files from its folder as they are on disk and reloads
-// the page when one of them changes (content/DevelopmentRun.h).
+// the page when one of them changes (content/DevelopmentRun.h). This process
+// watches the project file: when it changes, it is read and checked again and
+// the host is started again on it, its window where the last one was
+// (content/DevelopmentPlace.h); a project file that cannot be used is
+// reported and the running host kept.
 #include "content/DevelopmentRun.h"
 
 #include <string>
@@ -29,8 +33,10 @@ dev::DevelopmentRun planDevelopmentRun(const std::string& projectPath);
 enum class RunRequest { NotRun, Run, Bad };
 RunRequest parseRunArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error);
 
-// Returns only when the host could not be started; every failure is thrown
-// as PackError.
-void runProject(const RunOptions& options);
+// Runs until the host ends and returns its exit code (a host ended by a
+// signal ends this process by the same signal); SIGINT, SIGTERM and SIGHUP
+// are passed on to the host. A host that cannot be started, or a project
+// that cannot be used at the start, is thrown as PackError.
+int runProject(const RunOptions& options);
 
 } // namespace brn::pack

@@ -26,17 +26,27 @@ const char* kUsage =
     "project file) into one executable that shows it in its own window.\n"
     "\n"
     "Usage:\n"
-    "  brennimar-pack PROJECT.web -o OUTPUT [--host HOST] [--keep-debug]\n"
+    "  brennimar-pack PROJECT.web -o OUTPUT [--host HOST] [--keep-debug] [--deb]\n"
     "      packs the project into the executable OUTPUT; files marked\n"
-    "      \"external\" are written beside it as NAME.mdvn\n"
+    "      \"external\" are written beside it as NAME.mdvn; with --deb also\n"
+    "      the Debian package NAME_VERSION_ARCH.deb beside it\n"
     "  brennimar-pack --init FOLDER\n"
-    "      writes FOLDER/<folder name>.web listing every file of FOLDER (pages\n"
-    "      and scripts encrypted, index.html as home page), prints its path\n"
+    "      writes FOLDER/<folder name>.web listing the content files of FOLDER\n"
+    "      (pages and scripts encrypted, index.html as home page; not dot-files,\n"
+    "      node_modules, TypeScript sources, tsconfig.json or source maps),\n"
+    "      with web.d.ts and the project file's JSON Schema beside it; prints\n"
+    "      its path\n"
+    "  brennimar-pack --update PROJECT.web\n"
+    "      brings the file list up to date with the folder: new content files\n"
+    "      are added as --init adds them, entries of files that are gone are\n"
+    "      dropped, every other entry and setting is kept\n"
     "  brennimar-pack --types FOLDER\n"
     "      writes FOLDER/web.d.ts, the TypeScript declarations of the page API\n"
     "      (window.web) for editors and tsc; --init also puts one in the folder\n"
     "  brennimar-pack --docs FOLDER\n"
     "      writes FOLDER/api.md, the reference of the page API\n"
+    "  brennimar-pack --settings-doc FOLDER\n"
+    "      writes FOLDER/settings.md, the reference of the project file's settings\n"
     "  brennimar-pack --run PROJECT.web [--host HOST] [-- HOST-ARGUMENTS]\n"
     "      (alias --dev) runs the project from its folder without packing;\n"
     "      the page reloads when one of its files changes\n"
@@ -48,6 +58,11 @@ const char* kUsage =
     "                       brennimar-host that came with this tool)\n"
     "  --keep-debug         keeps the host's debug information and symbols in\n"
     "                       OUTPUT (for debugging the host; larger file)\n"
+    "  --deb                also writes a Debian package of the program beside\n"
+    "                       OUTPUT: the program in /opt/NAME, the command\n"
+    "                       /usr/bin/NAME, a desktop entry, the icon and AppStream\n"
+    "                       metadata; NAME comes from \"appTitle\", VERSION from\n"
+    "                       \"version\"; needs dpkg-deb and dpkg-shlibdeps (dpkg-dev)\n"
     "  -h, --help           shows this help\n"
     "  --version            shows the version and the host it would use\n"
     "\n"
@@ -61,7 +76,8 @@ const char* kUsage =
     "     file, its home page or its folder\n"
     "  2  the command line is wrong\n"
     "  3  the host executable is missing or cannot be used\n"
-    "  4  the output cannot be written (no write access, disk full, ...)\n";
+    "  4  the output cannot be written (no write access, disk full, ...), or\n"
+    "     the Debian package cannot be built (dpkg-dev missing, ...)\n";
 
 #ifndef BRENNIMAR_HOST_FROM_BINDIR
 #define BRENNIMAR_HOST_FROM_BINDIR "../lib/brennimar"
@@ -85,6 +101,20 @@ void printVersion() {
   std::error_code ec;
   std::printf("host: %s%s\n", host.c_str(),
               std::filesystem::is_regular_file(host, ec) ? "" : " (not found: pass --host HOST when packing)");
+}
+
+std::string countText(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// web.d.ts and the project schema beside a project; one that someone else
+// wrote is left alone.
+void writeAuthorFiles(const std::string& folder) {
+  for (const auto& [name, write] : {std::pair{brn::pack::kTypesFileName, &brn::pack::writeTypesFile},
+                                    std::pair{brn::pack::kSchemaFileName, &brn::pack::writeSchemaFile}})
+    if (write(folder) == brn::pack::ApiFileResult::Foreign)
+      std::fprintf(stderr, "brennimar-pack: note: %s/%s was not written by brennimar-pack and is left alone\n",
+                   folder.c_str(), name);
 }
 
 brn::pack::PackError usageError(const std::string& what, const std::string& hint = "see brennimar-pack --help") {
@@ -121,10 +151,7 @@ int main(int argc, char** argv) {
       if (args.size() != 2) throw usageError("--init takes one FOLDER", "brennimar-pack --init path/to/app");
       const std::string project = brn::pack::initProject(args[1]);
       std::printf("%s\n", project.c_str());
-      const std::string folder = std::filesystem::path(project).parent_path().string();
-      if (brn::pack::writeTypesFile(folder) == brn::pack::ApiFileResult::Foreign)
-        std::fprintf(stderr, "brennimar-pack: note: %s/%s was not written by brennimar-pack and is left alone\n",
-                     folder.c_str(), brn::pack::kTypesFileName);
+      writeAuthorFiles(std::filesystem::path(project).parent_path().string());
       std::error_code ec;
       if (!std::filesystem::exists(std::filesystem::path(project).parent_path() / "index.html", ec))
         std::fprintf(stderr,
@@ -133,13 +160,35 @@ int main(int argc, char** argv) {
                      project.c_str());
       return 0;
     }
-    if (args[0] == "--types" || args[0] == "--docs") {
+    if (args[0] == "--update") {
+      if (args.size() != 2) throw usageError("--update takes one PROJECT.web", "brennimar-pack --update path/to/app/app.web");
+      const brn::pack::ProjectUpdate update = brn::pack::updateProject(args[1]);
+      for (const auto& name : update.added) std::printf("added:   %s\n", name.c_str());
+      for (const auto& name : update.removed) std::printf("removed: %s (no longer in the folder)\n", name.c_str());
+      std::printf("%s: %s\n", update.projectPath.c_str(),
+                  update.added.empty() && update.removed.empty()
+                      ? "the file list was up to date"
+                      : (countText(update.added.size(), "file", "files") + " added, " +
+                         countText(update.removed.size(), "entry", "entries") + " dropped")
+                            .c_str());
+      writeAuthorFiles(std::filesystem::path(update.projectPath).parent_path().string());
+      return 0;
+    }
+    if (args[0] == "--types" || args[0] == "--docs" || args[0] == "--settings-doc") {
       const bool types = args[0] == "--types";
+      const bool settings = args[0] == "--settings-doc";
       if (args.size() != 2) throw usageError(args[0] + " takes one FOLDER", "brennimar-pack " + args[0] + " path/to/app");
-      const std::string file =
-          (std::filesystem::path(args[1]) / (types ? brn::pack::kTypesFileName : brn::pack::kReferenceFileName)).string();
-      if ((types ? brn::pack::writeTypesFile(args[1]) : brn::pack::writeReferenceFile(args[1])) ==
-          brn::pack::ApiFileResult::Foreign)
+      const char* name = types ? brn::pack::kTypesFileName
+                         : settings ? brn::pack::kSettingsFileName
+                                    : brn::pack::kReferenceFileName;
+      const std::string file = (std::filesystem::path(args[1]) / name).string();
+      const auto write = types ? brn::pack::writeTypesFile
+                         : settings ? brn::pack::writeSettingsReferenceFile
+                                    : brn::pack::writeReferenceFile;
+      if (types && brn::pack::writeSchemaFile(args[1]) == brn::pack::ApiFileResult::Foreign)
+        std::fprintf(stderr, "brennimar-pack: note: %s/%s was not written by brennimar-pack and is left alone\n",
+                     args[1].c_str(), brn::pack::kSchemaFileName);
+      if (write(args[1]) == brn::pack::ApiFileResult::Foreign)
         throw brn::pack::PackError(file + ": a file of that name that brennimar-pack did not write is in the way",
                                    "move it away, or name another folder", brn::pack::PackFailure::Output);
       std::printf("%s\n", file.c_str());
@@ -154,8 +203,7 @@ int main(int argc, char** argv) {
       return 2;
     case brn::pack::RunRequest::Run:
       if (run.hostPath.empty()) run.hostPath = defaultHostPath();
-      brn::pack::runProject(run); // returns only by throwing
-      return 1;
+      return brn::pack::runProject(run);
     case brn::pack::RunRequest::NotRun: break;
     }
     brn::pack::PackOptions options;
@@ -165,6 +213,7 @@ int main(int argc, char** argv) {
       if (args[i] == "-o" || args[i] == "--output") options.outputPath = args[++i];
       else if (args[i] == "--host") options.hostPath = args[++i];
       else if (args[i] == "--keep-debug") options.keepDebugInfo = true;
+      else if (args[i] == "--deb") options.debianPackage = true;
       else if (args[i] == "-h" || args[i] == "--help") {
         std::fputs(kUsage, stdout);
         return 0;

@@ -479,16 +479,23 @@ checks.events = {
 
 // ---------------------------------------------------------------- fetch shim
 
-function makeFetchPage(href, responses) {
-  const xhrs = [];
-  const originalCalls = [];
+// Like the browser's, the fake request keeps status and statusText as
+// accessors on its prototype, so the wrapper's reading of them is exercised.
+function makeFakeXHR(responses, xhrs) {
   class FakeXHR {
     constructor() {
       this.headers = {};
-      this.status = 0;
-      this.statusText = '';
+      this._status = 0;
+      this._statusText = '';
+      this.responseURL = '';
       this.response = null;
       xhrs.push(this);
+    }
+    get status() {
+      return this._status;
+    }
+    get statusText() {
+      return this._statusText;
     }
     open(method, url, async) {
       Object.assign(this, { method, url, async });
@@ -497,11 +504,11 @@ function makeFetchPage(href, responses) {
       this.headers[name] = value;
     }
     getAllResponseHeaders() {
-      const r = responses[this.url];
+      const r = this.responseURL && responses[this.url];
       return r && r.headers ? Object.entries(r.headers).map(([k, v]) => k + ': ' + v).join('\r\n') + '\r\n' : '';
     }
     getResponseHeader(name) {
-      const r = responses[this.url];
+      const r = this.responseURL && responses[this.url];
       if (!r || !r.headers) return null;
       const key = Object.keys(r.headers).find((k) => k.toLowerCase() === name.toLowerCase());
       return key === undefined ? null : r.headers[key];
@@ -519,27 +526,44 @@ function makeFetchPage(href, responses) {
           this.onerror();
           return;
         }
-        this.status = r.status;
-        this.statusText = r.statusText || '';
-        this.response = new TextEncoder().encode(r.body).buffer;
+        this.responseURL = this.url;
+        this._status = r.status;
+        this._statusText = r.statusText || '';
+        this.response = new TextEncoder().encode(r.body || '').buffer;
         this.onload();
       }, 0);
     }
   }
+  return FakeXHR;
+}
+
+// `href` is the document's address; with `worker`, the shim runs in a
+// worker-like global: `self` and `location`, no `window` or `document`.
+function makeFetchPage(href, responses, { worker = false } = {}) {
+  const xhrs = [];
+  const originalCalls = [];
+  const FakeXHR = makeFakeXHR(responses, xhrs);
   const originalFetch = function (...args) {
     originalCalls.push(args);
     return Promise.resolve('original');
   };
-  const page = makePage({
-    script: inputs.fetchShim,
-    before(win) {
-      win.location = { href };
-      win.XMLHttpRequest = FakeXHR;
-      win.fetch = originalFetch;
-      win.AbortController = AbortController;
-    },
-  });
-  return { page, xhrs, originalCalls, originalFetch };
+  const setUp = (global) => {
+    global.location = { href };
+    global.XMLHttpRequest = FakeXHR;
+    global.fetch = originalFetch;
+    global.AbortController = AbortController;
+  };
+  if (worker) {
+    const global = { URL, Response, Headers, DOMException, TextDecoder, setTimeout };
+    global.self = global;
+    setUp(global);
+    vm.createContext(global);
+    const page = { win: global, run: (code) => vm.runInContext(code, global) };
+    page.run(inputs.fetchShim);
+    return { page, xhrs, originalCalls, originalFetch, FakeXHR };
+  }
+  const page = makePage({ script: inputs.fetchShim, before: setUp });
+  return { page, xhrs, originalCalls, originalFetch, FakeXHR };
 }
 
 checks.fetch = {
@@ -600,6 +624,87 @@ checks.fetch = {
     assert.strictEqual(await other.page.win.fetch('data/a.json'), 'original');
     assert.deepStrictEqual(other.originalCalls[0], ['data/a.json']);
     assert.strictEqual(xhrs.length + other.xhrs.length, 0);
+  },
+
+  async 'a missing packaged file reads as 404'() {
+    const marker = { status: 200, body: '', headers: { 'Content-Type': 'application/x-brennimar-not-found' } };
+    const responses = {
+      'app://content/missing.json': marker,
+      'app://content/data.json': { status: 200, body: '{"b":2}', headers: { 'Content-Type': 'application/json' } },
+      'app://content/gone': { fail: true },
+    };
+    const { page, xhrs, FakeXHR } = makeFetchPage('app://content/index.html', responses);
+    const r = await page.win.fetch('missing.json');
+    assert.strictEqual(r.status, 404);
+    assert.strictEqual(r.ok, false);
+    assert.strictEqual(r.statusText, 'Not Found');
+    assert.strictEqual(r.headers.get('Content-Type'), 'text/plain', 'the marker does not show');
+    assert.strictEqual(await r.text(), '');
+
+    // XMLHttpRequest itself, as a page uses it.
+    const xhr = new FakeXHR();
+    xhr.open('GET', 'app://content/missing.json', true);
+    assert.strictEqual(xhr.status, 0, 'nothing answered yet');
+    const loaded = await new Promise((resolve) => {
+      xhr.onload = () => resolve({ status: xhr.status, statusText: xhr.statusText });
+      xhr.onerror = () => resolve('error');
+      xhr.send(null);
+    });
+    assert.deepStrictEqual(loaded, { status: 404, statusText: 'Not Found' });
+    assert.strictEqual(xhr.getResponseHeader('content-type'), 'text/plain');
+    assert.strictEqual(xhr.getAllResponseHeaders(), 'Content-Type: text/plain\r\n');
+
+    // A file that is there, and a real network failure, stay as they were.
+    const ok = await page.win.fetch('data.json');
+    assert.strictEqual(ok.status, 200);
+    assert.strictEqual(ok.headers.get('Content-Type'), 'application/json');
+    const failed = await settled(page.win.fetch('gone'));
+    assert.strictEqual(failed.error && failed.error.name, 'TypeError', 'a network failure still rejects');
+    // The marker means nothing outside the packaged scheme.
+    const foreign = new FakeXHR();
+    responses['https://example.com/x'] = marker;
+    foreign.open('GET', 'https://example.com/x', true);
+    await new Promise((resolve) => {
+      foreign.onload = resolve;
+      foreign.send(null);
+    });
+    assert.strictEqual(foreign.status, 200);
+    assert.strictEqual(xhrs.length, 5);
+    // Only its own packaged requests ask the host for the not-found answer.
+    const asked = xhrs.map((x) => x.headers['X-Brennimar-Reads-Not-Found'] || null);
+    assert.deepStrictEqual(asked, ['1', '1', '1', '1', null]);
+    const other = new FakeXHR();
+    other.open('GET', 'app://popup/a.json', true);
+    other.onerror = () => {};
+    other.send(null);
+    assert.strictEqual(other.headers['X-Brennimar-Reads-Not-Found'], undefined, 'another packaged origin');
+  },
+
+  async 'disk addresses and worker scopes'() {
+    const responses = {
+      'app://content/home/u/data.json': { status: 200, body: 'disk', headers: {} },
+      'app://content/w/data.json': { status: 200, body: 'worker', headers: {} },
+    };
+    const { page, xhrs, originalCalls } = makeFetchPage('app://content/index.html', responses);
+    const r = await page.win.fetch('file:///home/u/data.json');
+    assert.strictEqual(xhrs[0].url, 'app://content/home/u/data.json');
+    assert.strictEqual(await r.text(), 'disk');
+
+    // A worker: no window, no document; relative to its own address.
+    const worker = makeFetchPage('app://content/w/worker.js', responses, { worker: true });
+    assert.strictEqual(typeof worker.page.win.fetch, 'function');
+    assert.ok(worker.page.win.fetch.__packagedFetch, 'installed in the worker');
+    const w = await worker.page.win.fetch('data.json');
+    assert.strictEqual(worker.xhrs[0].url, 'app://content/w/data.json');
+    assert.strictEqual(await w.text(), 'worker');
+    assert.strictEqual(await worker.page.win.fetch('https://example.com/'), 'original');
+    assert.strictEqual(worker.originalCalls.length, 1);
+    assert.strictEqual(originalCalls.length, 0);
+    // Strict code around it changes nothing, and it is one line.
+    assert.ok(!inputs.fetchShim.includes('\n'), 'one line');
+    const strict = makeFetchPage('app://content/s.js', responses, { worker: true });
+    strict.page.run('"use strict";' + inputs.fetchShim);
+    assert.ok(strict.page.win.fetch.__packagedFetch);
   },
 
   async 'abort and double installation'() {

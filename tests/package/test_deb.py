@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import Display, HostProcess, Sandbox  # noqa: E402
+from harness import CONSOLE, Display, HostProcess, Sandbox  # noqa: E402
 
 DEB = os.environ.get("BRENNIMAR_DEB", "")
 
@@ -192,7 +192,7 @@ class DebianPackageTest(unittest.TestCase):
         try:
             host = HostProcess(fresh, sandbox.env(display))
             hosts.append(host)
-            m = host.wait_line(r"^console: T: (read|rejected) (.*)$", timeout=90)
+            m = host.wait_line(CONSOLE + r"T: (read|rejected) (.*)$", timeout=90)
             self.assertEqual(m.groups(), ("read", "from beside the program"))
             host.stop()
 

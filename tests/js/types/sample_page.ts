@@ -101,3 +101,28 @@ async function mistakes(): Promise<void> {
   await web.files.downloadBatch({ downloads: [{ url: 'https://example.org/' }] });
   console.log(paths, value, size);
 }
+
+// The fixed words of the window and the menus' items.
+async function windowAndMenus(): Promise<void> {
+  await web.window.setState({ state: 'maximized' });
+  await web.window.setBorder({ border: 'none' });
+  await web.window.setRoundedCorners({ corners: 'small' });
+  const items: Brennimar.MenuItem[] = [
+    { id: 1, caption: '&File', items: [{ id: 10, caption: 'Open', image: '/img/open.png' }, { separator: true }] },
+  ];
+  await web.appMenu.createMenu({ items: JSON.stringify(items) });
+  await web.trayMenu.createMenu({ items: JSON.stringify(items) });
+  // @ts-expect-error full screen is no window state
+  await web.window.setState({ state: 'fullscreen' });
+  // @ts-expect-error a misspelt border
+  await web.window.setBorder({ border: 'nonee' });
+  // @ts-expect-error no such corner preference
+  await web.window.setRoundedCorners({ corners: 'round' });
+  // @ts-expect-error a menu needs its items
+  await web.appMenu.createMenu({});
+  // @ts-expect-error a tray menu needs its items
+  await web.trayMenu.createMenu({});
+  // @ts-expect-error an item's id is a number
+  const wrong: Brennimar.MenuItem = { id: '1', caption: 'Open' };
+  console.log(wrong);
+}
