@@ -1,7 +1,8 @@
 // Content benchmark: packs a synthetic application of about 2,000 files and
 // 50 MB (text and binary, a third encrypted) with the packaging tool, then
 // measures, in this one run:
-//   - store fill time against only reading and inflating the same archive
+//   - store fill time against only reading and inflating the same archive,
+//     in alternating pairs (median ratio of the pairs and its spread)
 //   - our decryption throughput against OpenSSL's own AES-256-CBC
 //   - memory held by the filled store against the content size
 #include "BenchTiming.h"
@@ -15,12 +16,14 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <zip.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -29,7 +32,6 @@
 
 namespace fs = std::filesystem;
 using brn::bench::Clock;
-using brn::bench::medianTime;
 using brn::bench::seconds;
 
 namespace {
@@ -62,7 +64,11 @@ std::string randomBytes(size_t n) {
   return s;
 }
 
-// Baseline: what any loader must do at least: copy the overlay and inflate every entry.
+// Baseline: what any loader must do at least: copy the archive out of the
+// executable and inflate every entry. (Inflating each entry into a buffer of
+// its own, as the store must keep them, was tried as a baseline too: the
+// fresh memory of both the archive's copy and the entries made it slower
+// than the store, which reads the archive in place.)
 size_t readAndInflate(const std::string& exe) {
   std::optional<std::string> overlay;
   brn::ExtractAppendedZipToStream(exe, overlay);
@@ -82,6 +88,13 @@ size_t readAndInflate(const std::string& exe) {
   }
   zip_discard(za);
   return total;
+}
+
+void fillStore(const std::string& exe, const std::string& password) {
+  brn::MemoryFileStore store;
+  store.setContentPassword(password);
+  store.LoadZipFromExe(exe, nullptr);
+  store.waitUntilFilled();
 }
 
 void printRatio(const char* what, double ratio, const char* goal) {
@@ -109,7 +122,16 @@ int measureMemory(const std::string& exe, const std::string& password, double co
 }
 
 int main(int argc, char** argv) {
+  // For profiling: fill the store of a packed program `count` times.
+  if (argc == 5 && std::string(argv[1]) == "--fill") {
+    for (int i = 0; i < std::stoi(argv[4]); ++i) fillStore(argv[2], argv[3]);
+    return 0;
+  }
   if (argc == 5 && std::string(argv[1]) == "--measure-memory") return measureMemory(argv[2], argv[3], std::stod(argv[4]));
+  // Measured ahead of other work on a shared machine (root only; BENCH_NICE=0 leaves it).
+  const char* niceFromEnv = std::getenv("BENCH_NICE");
+  const int nice = niceFromEnv ? std::atoi(niceFromEnv) : -10;
+  if (::geteuid() == 0 && nice != 0) ::setpriority(PRIO_PROCESS, 0, nice);
   const size_t fileCount = argc > 1 ? std::stoul(argv[1]) : 2000;
   const size_t totalBytes = (argc > 2 ? std::stoul(argv[2]) : 50) * 1000 * 1000;
   const fs::path dir = fs::temp_directory_path() / ("brn-bench-" + std::to_string(::getpid()));
@@ -135,7 +157,8 @@ int main(int argc, char** argv) {
   }
   std::ofstream(app / "index.html") << "<html><body>synthetic</body></html>";
 
-  const std::string pack = BRENNIMAR_PACK_EXE;
+  const char* packFromEnv = std::getenv("BRENNIMAR_PACK");
+  const std::string pack = packFromEnv ? packFromEnv : BRENNIMAR_PACK_EXE;
   const std::string exe = (dir / "synthetic-app").string();
   if (std::system((pack + " --init " + app.string() + " > /dev/null").c_str()) != 0 ||
       std::system((pack + " " + (app / "synthetic.web").string() + " -o " + exe + " --host " + pack + " > /dev/null")
@@ -149,37 +172,23 @@ int main(int argc, char** argv) {
   std::printf("Synthetic application: %zu files, %.1f MB content, packed file %.1f MB\n\n", fileCount + 1,
               contentBytes / 1e6, fs::file_size(exe) / 1e6);
 
-  // 1. Store fill against reading and inflating alone.
-  const int runs = 5;
-  double baseline = medianTime(runs, [&] { readAndInflate(exe); });
-  double fill = medianTime(runs, [&] {
-    brn::MemoryFileStore store;
-    store.setContentPassword(password);
-    store.LoadZipFromExe(exe, nullptr);
-    store.waitUntilFilled();
-  });
-  std::printf("store fill %.3f s, read + inflate %.3f s (median of %d)\n", fill, baseline, runs);
-  printRatio("store fill time / read+inflate time", fill / baseline, "<= 1.5x");
+  // 1. Store fill against reading and inflating alone, in alternating pairs
+  // after one discarded pair (file cache, allocator).
+  const int pairs = argc > 3 ? std::stoi(argv[3]) : 21;
+  const auto fill = brn::bench::pairedTimes(1, pairs, [&] { fillStore(exe, password); },
+                                            [&] { readAndInflate(exe); });
+  std::printf("store fill %.3f s, read + inflate %.3f s (medians)\n", fill.medianA(), fill.medianB());
+  brn::bench::printPairedRatio("store fill time / read+inflate time", fill, "<= 1.3x");
 
   // 2. Decryption throughput against OpenSSL AES-256-CBC on the same buffer.
   const size_t cipherBytes = 64 * 1000 * 1000 + 5;  // with a tail, as real files have
   const std::string plain = randomBytes(cipherBytes);
   const std::string encrypted = brn::THTMLEncryption::encrypt(plain, password);
-  // Only the decryption is timed; each run starts from a fresh copy.
-  auto timeDecrypt = [&](auto&& decryptFn) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-      std::string data = encrypted;
-      auto a = Clock::now();
-      decryptFn(data);
-      t.push_back(seconds(a, Clock::now()));
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-  };
-  double ours = timeDecrypt([&](std::string& data) { brn::THTMLEncryption::decryptInPlace(data, password); });
+  // Only the decryption is timed; each run starts from a fresh copy; ours
+  // and OpenSSL's alternate.
   unsigned char key[32] = {1}, iv[16] = {2};
-  double openssl = timeDecrypt([&](std::string& data) {
+  const auto decryptOurs = [&](std::string& data) { brn::THTMLEncryption::decryptInPlace(data, password); };
+  const auto decryptOpenssl = [&](std::string& data) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
@@ -188,10 +197,25 @@ int main(int argc, char** argv) {
     EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(data.data() + 8), &n,
                       reinterpret_cast<unsigned char*>(data.data() + 8), len);
     EVP_CIPHER_CTX_free(ctx);
-  });
+  };
+  const auto timeDecrypt = [&](const auto& decryptFn) {
+    std::string data = encrypted;
+    const auto a = Clock::now();
+    decryptFn(data);
+    return seconds(a, Clock::now());
+  };
+  brn::bench::PairedTimes decryption;
+  for (int i = 0; i < 1 + 9; ++i) {
+    const double openssl = timeDecrypt(decryptOpenssl), ours = timeDecrypt(decryptOurs);
+    if (i == 0) continue;
+    decryption.a.push_back(openssl);
+    decryption.b.push_back(ours);
+    decryption.ratios.push_back(openssl / ours);
+  }
+  const double ours = decryption.medianB(), openssl = decryption.medianA();
   std::printf("decryption %.0f MB/s, OpenSSL AES-256-CBC %.0f MB/s\n", cipherBytes / ours / 1e6,
               cipherBytes / openssl / 1e6);
-  printRatio("decryption throughput / OpenSSL AES-256-CBC", openssl / ours, ">= 0.8x");
+  brn::bench::printPairedRatio("decryption throughput / OpenSSL AES-256-CBC", decryption, ">= 0.8x");
 
   // 3. Memory of the filled store against the content size, measured in a
   // fresh process so that memory freed by the phases above hides nothing.
@@ -199,6 +223,7 @@ int main(int argc, char** argv) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   std::system((self + " --measure-memory " + exe + " '" + password + "' " + std::to_string(contentBytes)).c_str());
 
-  fs::remove_all(dir);
+  if (std::getenv("BENCH_KEEP")) std::printf("kept %s (password %s)\n", exe.c_str(), password.c_str());
+  else fs::remove_all(dir);
   return 0;
 }

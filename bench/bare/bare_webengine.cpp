@@ -76,7 +76,15 @@ int main(int argc, char** argv) {
     QFile f(QDir(args[1]).filePath(name));
     if (f.open(QIODevice::ReadOnly)) handler.files[name] = f.readAll();
   }
-  QWebEngineProfile profile;
+  // BARE_PROFILE_DIR: keep the profile on disk there, as the host keeps
+  // its pages' storage and cache from run to run; otherwise nothing is kept.
+  const QString profileDir = qEnvironmentVariable("BARE_PROFILE_DIR");
+  QWebEngineProfile profile(profileDir.isEmpty() ? QString() : QStringLiteral("bare"));
+  if (!profileDir.isEmpty()) {
+    profile.setPersistentStoragePath(profileDir);
+    profile.setCachePath(profileDir + QStringLiteral("/Cache"));
+    profile.setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  }
   profile.installUrlSchemeHandler("app", &handler);
   Page page(&profile);
   Channel channel;

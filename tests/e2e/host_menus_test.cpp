@@ -6,9 +6,9 @@
 #include "menus/PageMenus.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -105,11 +105,34 @@ TEST_F(PageMenuTest, BuildsClicksChangesAndClears) {
   EXPECT_EQ(clicks.back(), 10);
 }
 
-} // namespace
+TEST_F(PageMenuTest, KeyTextsQtReadsAsKeysBecomeTheItemsKeys) {
+  TPageMenu menu(&bar, &pictures, [this](int id) { clicks.push_back(id); });
+  const struct {
+    const char* text;
+    bool key;
+  } cases[] = {
+      {"Ctrl+S", true},  {"ctrl+shift+s", true}, {"F5", true},        {"Alt+Left", true},
+      {"Ctrl+K, Ctrl+C", true}, {"Del", true},   {"Ctrl+Nothing", false}, {"Hyper+S", false},
+      {"not a key", false}, {"Ctrl+", false},    {"\"; rm -rf ~", false}, {"+++", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(menu.acceptsKey(c.text), c.key) << c.text;
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  menu.append(brn::menus::readMenu(
+      "[{\"id\":1,\"caption\":\"File\",\"items\":[{\"id\":2,\"caption\":\"&Save\\tCtrl+S\"}]},"
+      "{\"id\":3,\"caption\":\"Run\\tF5\"},{\"id\":4,\"caption\":\"Sub\\tF6\",\"items\":[{\"id\":5,\"caption\":\"x\"}]}]"));
+  QAction* save = menu.Item(2);
+  ASSERT_NE(save, nullptr);
+  // The menu shows the page's own text; the key is bound beside it.
+  EXPECT_EQ(save->text(), "&Save\tCtrl+S");
+  EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(menu.Item(3)->shortcut(), QKeySequence(Qt::Key_F5));
+  // An item that opens a sub-menu takes no key.
+  EXPECT_TRUE(menu.Item(4)->shortcut().isEmpty());
+  // A new caption changes the key; one without a tab removes it.
+  menu.change({2, std::string("Save\tCtrl+Shift+S"), std::nullopt, std::nullopt});
+  EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  menu.change({3, std::string("Run"), std::nullopt, std::nullopt});
+  EXPECT_TRUE(menu.Item(3)->shortcut().isEmpty());
 }
+
+} // namespace

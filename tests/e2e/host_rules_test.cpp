@@ -104,8 +104,10 @@ TEST(WindowRules, StartUrl) {
   };
   const Case cases[] = {
       {{}, QStringLiteral("index.html"), QStringLiteral("file:///index.html")},
-      {{}, QStringLiteral("pages\\docs\\start.html"), QStringLiteral("file:///start.html")},
-      {{}, QStringLiteral("web/app/main.html"), QStringLiteral("file:///main.html")},
+      {{}, QStringLiteral("pages\\docs\\start.html"), QStringLiteral("file:///pages/docs/start.html")},
+      {{}, QStringLiteral("web/app/main.html"), QStringLiteral("file:///web/app/main.html")},
+      {{}, QStringLiteral("C:\\apps\\x\\index.html"), QStringLiteral("file:///index.html")},
+      {{}, QStringLiteral("..\\x\\index.html"), QStringLiteral("file:///index.html")},
       {{}, QStringLiteral("HTTPS://example.org/app"), QStringLiteral("HTTPS://example.org/app")},
       {{}, QStringLiteral("ftp://files.example/"), QStringLiteral("ftp://files.example/")},
       {{"--STYLE", "Glow", "--URL", "https://x.example/"}, QStringLiteral("index.html"), QStringLiteral("https://x.example/")},
@@ -297,4 +299,18 @@ TEST(EngineArguments, SwitchesFollowTheMarker) {
       {{"app", "/CLOSE"}, {}, {"app", "/CLOSE"}},
   };
   for (const auto& c : cases) EXPECT_EQ(brn::host::WithEngineSwitches(c.given, c.switches), c.expected);
+}
+
+// Whoever starts the program may not open the engine's debugging port
+// (it reads the decrypted pages) unless the application is in developer mode.
+TEST(EngineArguments, OutsideSwitchesAndVariablesCountOnlyForDevelopers) {
+  const QStringList given{"app", "doc.txt", "--webEngineArgs", "--remote-debugging-port=9222"};
+  qputenv("QTWEBENGINE_REMOTE_DEBUGGING", "9222");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--remote-debugging-port=9223");
+  EXPECT_EQ(brn::host::WithoutOutsideEngineSwitches(given, true), given);
+  EXPECT_TRUE(qEnvironmentVariableIsSet("QTWEBENGINE_REMOTE_DEBUGGING"));
+  EXPECT_EQ(brn::host::WithoutOutsideEngineSwitches(given, false), (QStringList{"app", "doc.txt"}));
+  EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_REMOTE_DEBUGGING"));
+  EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"));
+  EXPECT_EQ(brn::host::WithoutOutsideEngineSwitches({"app"}, false), QStringList{"app"});
 }

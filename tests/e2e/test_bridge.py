@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from harness import HostTestCase, StaticServer
+from harness import CONSOLE, HostTestCase, StaticServer
 
 # Posts each message in turn; none of them may have an effect.
 IGNORED_MESSAGES = [
@@ -80,7 +80,7 @@ class BridgeMessagesTest(HostTestCase):
         with open(os.path.join(os.path.dirname(exe), "tricky.txt"), "w", encoding="utf-8", newline="") as f:
             f.write(TRICKY_TEXT)
         host = self.start(exe)
-        m = host.wait_line(r"^console: T: reply (.*)$", timeout=60)
+        m = host.wait_line(CONSOLE + r"T: reply (.*)$", timeout=60)
         self.assertEqual(m.group(1), "ok")
 
 
@@ -148,7 +148,7 @@ class TrustTest(HostTestCase):
     def test_frames_and_other_origins_get_nothing(self):
         exe = self.build("trust", {"index.html": TRUSTED_WITH_FRAME % {"origin": self.server.origin}})
         host = self.start(exe)
-        report = host.wait_line(r"^console: T: frame-report (.*)$", timeout=60).group(1)
+        report = host.wait_line(CONSOLE + r"T: frame-report (.*)$", timeout=60).group(1)
         self.assertIn("web=undefined", report)
         self.assertIn("webview=undefined", report)
         self.assertIn("parent-post=blocked", report)
@@ -163,7 +163,7 @@ class TrustTest(HostTestCase):
         exe = self.build("home", {"index.html": "<html><body>unused</body></html>"},
                          settings={"homePage": self.server.origin + "/home.html"})
         host = self.start(exe)
-        host.wait_line(r"^console: T: home origin=http://127\.0\.0\.1:\d+ web=object", timeout=60)
+        host.wait_line(CONSOLE + r"T: home origin=http://127\.0\.0\.1:\d+ web=object", timeout=60)
         self.assertEqual(host.wait_exit(30), 0)
         self.assertEqual(self.sandbox.wait_opened(1), ["https://from-home.example"])
 

@@ -124,14 +124,15 @@ class PackagedContentTest(HostTestCase):
             "scripts/app.js?v=3": "200 application/javascript; charset=utf-8",
             "index.html/scripts/app.js": "200 application/javascript; charset=utf-8",
             "file:///styles/site.css": "200 text/css; charset=utf-8",
-            "nothing-here.txt": "error",
+            # A missing packaged file answers 404, as from a web server.
+            "nothing-here.txt": "404 text/plain bytes=0",
         }
         for url, want in expected.items():
             line = next((l for l in out if l.startswith(f"xhr {url} ")), None)
             self.assertIsNotNone(line, f"no probe for {url}")
             self.assertTrue(line[len(f"xhr {url} "):].startswith(want), f"{url}: {line}")
         self.assertIn("fetch-json 42", out)
-        self.assertIn("fetch-missing rejected", out)
+        self.assertIn("fetch-missing 404", out)
 
         # The host's own lines for a served and a missing name.
         text = "\n".join(host.lines)

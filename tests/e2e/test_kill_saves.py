@@ -476,7 +476,12 @@ class KilledPackTest(unittest.TestCase):
                 self.assertEqual(complete(out), names)
                 old = hashlib.sha256(read(out)).hexdigest()
             else:
-                self.assertEqual(hashlib.sha256(read(out)).hexdigest(), old, "the output was touched")
+                now = hashlib.sha256(read(out)).hexdigest()
+                if now != old:
+                    # Killed after the new output was renamed into place, before
+                    # the process ended: then it is the new output, whole.
+                    self.assertEqual(complete(out), names, "the output was touched")
+                    old = now
             self.assertTrue(os.path.exists(external))
             left = temps_of(out)
             mid += bool(left)

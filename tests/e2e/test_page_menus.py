@@ -12,7 +12,7 @@ import time
 import unittest
 import zlib
 
-from harness import HOST, PACK, HostTestCase, init_project
+from harness import HOST, PACK, HostTestCase, console_results, init_project
 
 LOGGING = r"""
 function log(label, value) { console.log("T: " + label + " " + JSON.stringify(value)); }
@@ -57,12 +57,7 @@ def png(width, height, rgba=(40, 120, 220, 255)):
 
 
 def results(host):
-    got = {}
-    for line in host.console():
-        if line.startswith("T: "):
-            label, _, value = line[3:].partition(" ")
-            got.setdefault(label, []).append(json.loads(value) if value else None)
-    return got
+    return console_results(host, every=True)
 
 
 class PageMenusTest(HostTestCase):

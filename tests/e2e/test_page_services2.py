@@ -7,20 +7,11 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import time
 import unittest
 
-from harness import HostTestCase, StaticServer, TrayHost
-
-LOGGING = r"""
-function log(label, value) { console.log("T: " + label + " " + JSON.stringify(value)); }
-async function step(label, promise) {
-  try { log(label, await promise); } catch (e) { log(label, "rejected: " + (e && e.message || e)); }
-}
-"""
-
+from harness import LOGGING, HostTestCase, StaticServer, TrayHost, console_results
 
 def page(body):
     return ("<!DOCTYPE html><html><head><title>Services 2</title></head><body><script>" + LOGGING +
@@ -29,12 +20,7 @@ def page(body):
 
 
 def results(host):
-    got = {}
-    for line in host.console():
-        if line.startswith("T: ") and line != "T: done":
-            label, _, value = line[3:].partition(" ")
-            got[label] = json.loads(value)
-    return got
+    return console_results(host)
 
 
 def script(path, text):

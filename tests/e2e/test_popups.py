@@ -3,7 +3,7 @@ downloads the browser starts itself.
 
 A pop-up's page logs through the host's debug channel as "popup console:",
 so a line tells which window's page wrote it; the main page logs as
-"console:"."""
+"console:" (harness.CONSOLE, POPUP_CONSOLE)."""
 import http.server
 import json
 import os
@@ -14,7 +14,7 @@ import threading
 import time
 import unittest
 
-from harness import HostTestCase
+from harness import CONSOLE, POPUP_CONSOLE, HostTestCase
 
 # The whole page is one link with a new-window target, so a click anywhere
 # in the window follows it as a person's click would.
@@ -31,7 +31,7 @@ function report(label, value) { console.log("P: " + label + " " + value); }
 report("location", location.href);
 report("api", typeof window.web + "," + typeof (window.chrome && window.chrome.webview) + "," +
               typeof window.qt);
-report("opener", String(window.opener));
+report("opener", window.opener === null ? "null" : "a window");
 function probe(label, url) {
   return new Promise(function (resolve) {
     var x = new XMLHttpRequest();
@@ -57,8 +57,8 @@ window.addEventListener("load", function () {
 """
 
 CLOSING_PAGE = r"""<!DOCTYPE html><html><head><title>Closing Page</title></head><body><script>
-console.log("P: closing soon");
-setTimeout(function () { window.close(); }, 1500);
+console.log("P: closing soon, history " + history.length);
+setTimeout(function () { console.log("P: closing now, history " + history.length); window.close(); }, 1500);
 </script></body></html>
 """
 
@@ -128,10 +128,10 @@ class PopupTest(HostTestCase):
         return main
 
     def popup_reports(self, host):
-        host.wait_line(r"^popup console: P: done", timeout=60)
+        host.wait_line(POPUP_CONSOLE + "P: done", timeout=60)
         got = {}
         for line in host.lines:
-            m = re.match(r"^popup console: P: (\S+) (.*)$", line)
+            m = re.match(POPUP_CONSOLE + r"P: (\S+) (.*)$", line)
             if m:
                 got[m.group(1)] = m.group(2)
         return got
@@ -169,26 +169,32 @@ class PopupTest(HostTestCase):
         self.assertEqual(host.wait_exit(30), 0)
         self.assertFalse([l for l in host.lines if "still not deleted" in l])
 
-    def test_captions_by_title_type_and_closing_from_the_page(self):
-        cases = [
-            # TitleType, the main window's caption, the pop-up's caption
-            ("1", "Main Page", "Closing Page"),
-            ("2", "PopMain : Main Page", "PopMain : Closing Page"),
-        ]
-        for title_type, main_caption, caption in cases:
-            with self.subTest(title_type=title_type):
-                exe = self.app("closing" + title_type, "5", title_type=title_type, href="closing.html")
-                host = self.start(exe)
-                self.open_link(host, "^" + re.escape(main_caption) + "$")
-                popup = self.display.wait_window("^" + re.escape(caption) + "$")[0]
-                self.assertEqual(self.display.xdotool("getwindowname", popup), caption)
-                # The page closes its own window.
-                deadline = time.time() + 20
-                while self.display.find_windows("^" + re.escape(caption) + "$") and time.time() < deadline:
-                    time.sleep(0.2)
-                self.assertFalse(self.display.find_windows("^" + re.escape(caption) + "$"), "pop-up still open")
-                self.assertTrue(host.running())
-                host.stop()
+    # Each caption style in a test of its own, with a sandbox of its own: the
+    # second of two hosts run one after the other in one sandbox has had its
+    # pop-up's page stall before its timer fired.
+    def test_caption_of_title_type_1_and_closing_from_the_page(self):
+        self.check_caption_and_closing_from_the_page("1", "Main Page", "Closing Page")
+
+    def test_caption_of_title_type_2_and_closing_from_the_page(self):
+        self.check_caption_and_closing_from_the_page("2", "PopMain : Main Page", "PopMain : Closing Page")
+
+    def check_caption_and_closing_from_the_page(self, title_type, main_caption, caption):
+        """TitleType, the main window's caption, the pop-up's caption."""
+        exe = self.app("closing" + title_type, "5", title_type=title_type, href="closing.html")
+        host = self.start(exe)
+        self.open_link(host, "^" + re.escape(main_caption) + "$")
+        popup = self.display.wait_window("^" + re.escape(caption) + "$")[0]
+        self.assertEqual(self.display.xdotool("getwindowname", popup), caption)
+        # The page closes its own window. On a loaded machine its 1.5 s
+        # timer has been seen to fire some 20 s after its title was shown:
+        # the close is given a minute.
+        deadline = time.time() + 60
+        while self.display.find_windows("^" + re.escape(caption) + "$") and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertFalse(self.display.find_windows("^" + re.escape(caption) + "$"),
+                         "pop-up still open; the host said:\n" + "\n".join(host.lines[-40:]))
+        self.assertTrue(host.running())
+        host.stop()
 
     def test_window_features_give_position_and_size(self):
         page = (r"""<!DOCTYPE html><html><head><title>Main Page</title></head><body><script>
@@ -214,19 +220,23 @@ window.addEventListener("load", function () {
 
     def test_other_actions(self):
         cases = [
-            # PopupAction, what the system's handler is asked to open (None: nothing)
-            ("1", None),
-            ("3", "file:///popup.html"),
-            ("4", "file:///popup.html"),
-            ("", "file:///popup.html"),
-            ("7", "file:///popup.html"),
+            # PopupAction, the link, what the system's handler is asked to
+            # open (None: nothing). Only web and mail addresses leave the
+            # program: a packaged page has no meaning to another program.
+            ("1", "https://example.org/page", None),
+            ("3", "https://example.org/page", "https://example.org/page"),
+            ("4", "https://example.org/page", "https://example.org/page"),
+            ("", "mailto:someone@example.org", "mailto:someone@example.org"),
+            ("7", "https://example.org/page", "https://example.org/page"),
+            ("3", "popup.html", None),
+            ("4", "popup.html", None),
         ]
-        for action, opened in cases:
-            with self.subTest(popup_action=action):
-                exe = self.app("action" + (action or "empty"), action)
+        for number, (action, href, opened) in enumerate(cases):
+            with self.subTest(popup_action=action, href=href):
+                exe = self.app(f"action{number}", action, href=href)
                 host = self.start(exe)
                 self.open_link(host)
-                host.wait_line(r"New window requested: file:///popup\.html", timeout=30)
+                host.wait_line(r"New window requested: ", timeout=30)
                 if opened:
                     got = self.sandbox.wait_opened(1)
                     self.assertEqual(len(got), 1, got)
@@ -265,7 +275,7 @@ window.addEventListener("load", function () {
                                            "window.title": "PopMain"})
         host = self.start(exe)
         self.open_link(host, "^PopMain : Main Page$")
-        host.wait_line(r"^popup console: P: one ready", timeout=60)
+        host.wait_line(POPUP_CONSOLE + "P: one ready", timeout=60)
         one = self.display.wait_window("^PopMain : Popup One$")[0]
         self.display.xdotool("windowactivate", "--sync", one)
         x, y, w, h = geometry(self.display, one)
@@ -340,6 +350,24 @@ class DropTest(HostTestCase):
             source.wait(10)
             source.stdout.close()
 
+    def drop_until(self, host, files, pattern=None, ready=CONSOLE[1:] + "T: ready", attempts=3,
+                   target_name="^DropApp$", effect=None):
+        """Drags the files onto the host until a debug line matches `pattern`
+        (or `effect()` answers without raising) and returns the match: a drag
+        driven through XTEST now and then loses its drop on a busy machine
+        (the source sees it accepted, the target never gets it), and another
+        drag tells that apart from a host fault."""
+        if effect is None:
+            def effect():
+                return host.wait_line(pattern, timeout=20)
+        for attempt in range(attempts):
+            self.drop(host, files, target_name=target_name, ready=ready)
+            try:
+                return effect()
+            except AssertionError:
+                if attempt == attempts - 1:
+                    raise
+
     def files(self):
         folder = os.path.join(self.sandbox.root, "to drop")
         os.makedirs(folder)
@@ -354,15 +382,7 @@ class DropTest(HostTestCase):
         exe = self.build("drops", {"index.html": DROP_PAGE},
                          {"window.title": "DropApp", "browser.allowExternalDrop": "false"})
         host = self.start(exe)
-        self.drop(host, paths, ready="console: T: ready")
-        try:
-            m = host.wait_console(r"T: onFileDrop (.*)$", timeout=15)
-        except AssertionError:
-            # A drag driven through XTEST now and then loses its drop on a
-            # busy machine (the source sees it accepted, the target never
-            # gets it); one more drag tells that apart from a host fault.
-            self.drop(host, paths, ready="console: T: ready")
-            m = host.wait_console(r"T: onFileDrop (.*)$", timeout=30)
+        m = self.drop_until(host, paths, CONSOLE + r"T: onFileDrop (.*)$")
         self.assertEqual(json.loads(m.group(1)), paths)
         time.sleep(1)
         self.assertFalse([l for l in host.console() if l.startswith("T: page drop")])
@@ -372,8 +392,7 @@ class DropTest(HostTestCase):
         exe = self.build("pagedrops", {"index.html": DROP_PAGE},
                          {"window.title": "DropApp", "browser.allowExternalDrop": "true"})
         host = self.start(exe)
-        self.drop(host, paths, ready="console: T: ready")
-        m = host.wait_console(r"T: page drop (.*)$", timeout=30)
+        m = self.drop_until(host, paths, CONSOLE + r"T: page drop (.*)$")
         self.assertEqual(json.loads(m.group(1)), [os.path.basename(p) for p in paths])
         time.sleep(1)
         self.assertFalse([l for l in host.console() if l.startswith("T: onFileDrop")])
@@ -400,9 +419,10 @@ window.addEventListener("load", function () {
                          {"window.title": "DropMain", "advanced.popupAction": "5", "titleType": "1",
                           "browser.allowExternalDrop": "true"})
         host = self.start(exe)
-        self.drop(host, [evil], target_name="^Drop Popup$", ready="popup console: P: target app://popup/target.html")
-        shown = self.display.wait_window(re.escape("app://popup" + folder.replace(" ", "%20") + "/evil.html"),
-                                         timeout=30)
+        opened = re.escape("app://popup" + folder.replace(" ", "%20") + "/evil.html")
+        shown = self.drop_until(host, [evil], target_name="^Drop Popup$",
+                                ready=POPUP_CONSOLE[1:] + "P: target app://popup/target.html",
+                                effect=lambda: self.display.wait_window(opened, timeout=20))
         self.assertTrue(shown)
         time.sleep(1)
         self.assertFalse([l for l in host.lines if "evil ran" in l], "\n".join(host.lines[-30:]))

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import HostTestCase, StaticServer
+from harness import CONSOLE, HostTestCase, StaticServer
 
 SECRET_SCRIPT = 'window.SECRET = "packaged-secret-4711";\n'
 
@@ -119,7 +119,7 @@ class SchemeSealTest(HostTestCase):
         with open(os.path.join(self.site, "attack.html"), "w") as f:
             f.write(ATTACK_PAGE % {"root": json.dumps(self.root), "exe_dir": json.dumps(exe_dir)})
         host = self.start(exe)
-        probes = host.wait_line(r"^console: T: probes (.*)$", timeout=90).group(1).split()
+        probes = host.wait_line(CONSOLE + r"T: probes (.*)$", timeout=90).group(1).split()
         self.assertEqual(probes, ["fetch-disk=blocked", "xhr-disk=blocked", "fetch-file=blocked",
                                   "fetch-packaged=blocked", "xhr-packaged=blocked", "script-packaged=blocked",
                                   "fetch-appdir=blocked"])

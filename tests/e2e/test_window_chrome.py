@@ -39,7 +39,11 @@ def tiny_png(width=8, height=8):
 def wait_for(check, timeout=20, what="the condition"):
     deadline = time.time() + timeout
     while time.time() < deadline:
-        value = check()
+        try:
+            value = check()
+        except (AttributeError, ValueError):
+            # A window being mapped again reads as no geometry for a moment.
+            value = None
         if value:
             return value
         time.sleep(0.2)
@@ -109,6 +113,15 @@ class WindowCase(HostTestCase):
         wait_for(lambda: self.display.xdotool("getwindowfocus") == dialog, what=title + " taking the focus")
         time.sleep(0.3)
         return dialog
+
+    def enter_in_dialog(self, dialog, text, done, what):
+        """Puts `text` into the focused dialog as a keyboard would, checks
+        that the field holds it, presses Return and waits until `done()`."""
+        self.display.xdotool("windowactivate", "--sync", dialog)
+        wait_for(lambda: self.display.xdotool("getwindowfocus") == dialog, what="the dialog taking the focus")
+        self.assertTrue(self.display.type_into_focus(text), f"the dialog never held {text!r}")
+        self.display.xdotool("key", "Return")
+        return wait_for(done, timeout=30, what=what)
 
     def visible(self, name):
         return bool(self.display.find_windows("^" + re.escape(name) + "$"))
@@ -267,9 +280,8 @@ class KeysTest(WindowCase):
         self.click_page(window)
         self.display.xdotool("key", "--window", window, "alt+w")
         dialog = self.wait_dialog("Enter Website Address")
-        self.display.xdotool("type", "--window", dialog, "file:///second.html")
-        self.display.xdotool("key", "--window", dialog, "Return")
-        host.wait_console("T: loaded Second page", timeout=20)
+        self.enter_in_dialog(dialog, "file:///second.html",
+                             lambda: any("T: loaded Second page" in l for l in host.console()), "the second page loading")
 
     def test_esc_exits_even_when_closing_hides_to_the_tray(self):
         name = "Esc App"
@@ -394,7 +406,11 @@ class TrayTest(WindowCase):
         window = self.display.wait_window("^" + name + "$", timeout=10)[0]
         wait_for(lambda: self.outer_rect(window)[:2] == (0, 0), what="the window at the left edge")
         host.wait_console("T: loaded " + name, timeout=90)
-        # Away from the edge and the window: back to the tray.
+        # Into the page, as a person goes on to use it, then away from the
+        # edge and the window: back to the tray.
+        x, y, width, height = self.outer_rect(window)
+        self.display.xdotool("mousemove", str(x + width // 2), str(y + height // 2))
+        time.sleep(0.5)
         self.display.xdotool("mousemove", "900", "900")
         wait_for(lambda: not self.visible(name), timeout=10, what="hiding again")
         host.stop()
