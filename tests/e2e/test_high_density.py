@@ -135,8 +135,8 @@ class ChromeChecks:
                 if not self.visible(name):
                     self.display.xdotool("mousemove", "600", "500")
                     time.sleep(0.3)
-            window = self.display.wait_window("^" + name + "$", timeout=10)[0]
-            wait_for(lambda: self.outer_rect(window)[:2] == (0, 0), what="the window at the left edge")
+            self.display.wait_window("^" + name + "$", timeout=10)
+            window = self.wait_outer_corner(name, (0, 0), what="the window at the left edge")
             host.wait_console("T: loaded " + name, timeout=90)
             # Into the page, then away from the edge and the window (on the
             # far side of the screen): back to the tray.

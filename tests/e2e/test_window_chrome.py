@@ -95,6 +95,15 @@ class WindowCase(HostTestCase):
                                                                        "_NET_FRAME_EXTENTS"))
         return outer_of(client, tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0))
 
+    def wait_outer_corner(self, name, corner, what):
+        """The window named `name` once its outer top-left is at `corner`. It
+        is looked up by name each time: bringing a window up may give it a
+        new native window after the first one was mapped."""
+        def placed():
+            found = self.display.find_windows("^" + re.escape(name) + "$")
+            return found[0] if found and self.outer_rect(found[0])[:2] == corner else None
+        return wait_for(placed, what=what)
+
     def click_page(self, window, button="1"):
         self.display.xdotool("mousemove", "--window", window, "200", "150", "click", button, check=True)
 
@@ -403,8 +412,8 @@ class TrayTest(WindowCase):
         self.assertFalse(self.visible(name), "the window should start in the tray")
         # The pointer touches the left edge: the window pops up there.
         self.display.xdotool("mousemove", "0", "500")
-        window = self.display.wait_window("^" + name + "$", timeout=10)[0]
-        wait_for(lambda: self.outer_rect(window)[:2] == (0, 0), what="the window at the left edge")
+        self.display.wait_window("^" + name + "$", timeout=10)
+        window = self.wait_outer_corner(name, (0, 0), what="the window at the left edge")
         host.wait_console("T: loaded " + name, timeout=90)
         # Into the page, as a person goes on to use it, then away from the
         # edge and the window: back to the tray.

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace brn::host {
 
@@ -160,16 +161,32 @@ void TWindowPlacement::FitRestored() {
 
 void TWindowPlacement::HoldAt(std::function<QPoint()> where) {
   // A window mapped again (new window flags give a new native window) may be
-  // placed where the window manager's own rules say, some time later: the
-  // place is given again on its configure events, until the bound. The place
-  // is worked out each time, as the frame may be known only then.
+  // placed where the window manager's own rules say, some time later, and
+  // later still on a busy machine: the place is given again on its configure
+  // events until the window is seen there, exposed, with the window manager
+  // quiet. The place is worked out each time, as the frame may be known only
+  // then.
   FHeldAt = std::move(where);
   const int hold = ++FHolds;
+  FHeldFor.start();
+  FConfiguredWhileHeld = false;
   Hold();
-  QTimer::singleShot(kFittingBoundMs, &W, [this, hold] {
-    if (hold != FHolds) return;
+  CheckHold(hold);
+}
+
+void TWindowPlacement::CheckHold(int hold) {
+  QTimer::singleShot(kHoldStillMs, &W, [this, hold] {
+    if (hold != FHolds || !FHeldAt) return;
+    const QWindow* native = W.windowHandle();
+    const bool settled = !FConfiguredWhileHeld && W.isVisible() && native && native->isExposed() &&
+                         W.pos() == FHeldAt();
+    FConfiguredWhileHeld = false;
     Hold();
-    FHeldAt = nullptr;
+    if (settled || FHeldFor.elapsed() >= kHoldBoundMs) {
+      FHeldAt = nullptr;
+      return;
+    }
+    CheckHold(hold);
   });
 }
 
@@ -182,6 +199,7 @@ void TWindowPlacement::Hold() {
 
 void TWindowPlacement::Configured() {
   RememberOuterRect();
+  if (FHeldAt) FConfiguredWhileHeld = true;
   if ((FFitting == Fitting::None && !FHeldAt) || FFitQueued) return;
   // Answered after the event, not inside it; a burst of events is answered once.
   FFitQueued = true;

@@ -4,6 +4,7 @@
 // and saving it per user on close.
 #include "platform/PerUserSettings.h"
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -37,8 +38,8 @@ public:
   void FirstShown();
   // The window moved or was resized (a configure event from the window manager).
   void Configured();
-  // Keeps the window's outer top-left at `where()` while the window manager
-  // settles it (a bounded time).
+  // Keeps the window's outer top-left at `where()` until the window manager
+  // has shown it there and left it still for a moment (at most a bound).
   void HoldAt(std::function<QPoint()> where);
   // The page gave the window a rectangle of its own: the saved one is no
   // longer fitted, nor given back when a maximized start is restored.
@@ -55,8 +56,13 @@ private:
   // event, until the bound.
   enum class Fitting { None, AfterShow, AfterRestore };
   static constexpr int kFittingBoundMs = 950;
+  // A held window counts as placed once it is on screen at its place with
+  // no configure event for this long; the bound ends the hold regardless.
+  static constexpr int kHoldStillMs = 300;
+  static constexpr int kHoldBoundMs = 4000;
   void FitRestored();
   void Hold();
+  void CheckHold(int hold);
   void Forget();
 
   TfrmMain& W;
@@ -66,7 +72,9 @@ private:
   bool FStartedFilling = false;
   bool FFitQueued = false;
   std::function<QPoint()> FHeldAt;
-  int FHolds = 0; // counts holds, so that only the last one's bound ends it
+  int FHolds = 0; // counts holds, so that only the last one's checks end it
+  QElapsedTimer FHeldFor;
+  bool FConfiguredWhileHeld = false;
   int FAppMargin = 30;
   // The outer size and position the window was placed at, to be fitted
   // once the window manager's frame is known.
