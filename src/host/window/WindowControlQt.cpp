@@ -149,21 +149,32 @@ void TWindowControl::setState(WindowState state) {
   Qt::WindowStates wanted = s;
   if (state == WindowState::Maximized) wanted |= Maximized(W.windowFlags().testFlag(Qt::FramelessWindowHint));
   if (state == WindowState::Minimized) wanted = W.windowState() | Qt::WindowMinimized;
+  const bool entersFilling = !(W.windowState() & kFilling) && (wanted & kFilling);
   const bool leavesFilling = (W.windowState() & kFilling) && !(wanted & kFilling);
   const bool switchesFilling = (W.windowState() & kFilling) && (wanted & kFilling) && W.windowState() != wanted;
-  const QRect filled = W.geometry();
+  const QRect before = W.geometry();
   W.setWindowState(wanted);
-  if (leavesFilling && PlacesItself()) SettleAfterLeavingFilling(filled);
+  if (entersFilling && PlacesItself()) SettleAfterEnteringFilling(wanted & kFilling, before);
+  if (leavesFilling && PlacesItself()) SettleAfterLeavingFilling(before);
   if (switchesFilling && PlacesItself()) {
     // From full screen to maximized the window manager passes through a
     // plain window and may stay there: wait for its answer, and ask again
     // once when it did not keep the state asked for.
-    SettleAfterLeavingFilling(filled);
+    SettleAfterLeavingFilling(before);
     if (!(W.windowState() & wanted & kFilling)) {
       W.setWindowState(wanted);
-      SettleAfterLeavingFilling(filled);
+      SettleAfterLeavingFilling(before);
     }
   }
+}
+
+// The toolkit reports the state asked for at once, but a property event
+// the window manager sent before it saw the request can still report the
+// plain state for a moment: waits until the window manager has given the
+// window its filled rectangle and the state has stayed, so that the state
+// read next is the window manager's.
+void TWindowControl::SettleAfterEnteringFilling(Qt::WindowStates filling, const QRect& plain) {
+  AwaitWindowManager(W, 150, [&] { return (W.windowState() & filling) && W.geometry() != plain; });
 }
 
 // The window manager answers on its own time and then gives the window the

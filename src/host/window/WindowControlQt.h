@@ -41,6 +41,7 @@ public:
 private:
   // The window manager's frame around the client area.
   QMargins FrameMargins();
+  void SettleAfterEnteringFilling(Qt::WindowStates filling, const QRect& plain);
   void SettleAfterLeavingFilling(const QRect& filled);
   void KeepFilling(Qt::WindowStates filling);
 
