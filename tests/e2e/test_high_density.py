@@ -135,16 +135,8 @@ class ChromeChecks:
                 if not self.visible(name):
                     self.display.xdotool("mousemove", "600", "500")
                     time.sleep(0.3)
-            self.display.wait_window("^" + name + "$", timeout=10)
-            window = self.wait_outer_corner(name, (0, 0), what="the window at the left edge")
-            host.wait_console("T: loaded " + name, timeout=90)
-            # Into the page, then away from the edge and the window (on the
-            # far side of the screen): back to the tray.
-            x, y, width, height = self.outer_rect(window)
-            self.display.xdotool("mousemove", str(x + width // 2), str(y + height // 2))
-            time.sleep(0.5)
-            self.display.xdotool("mousemove", "1200", "900")
-            wait_for(lambda: not self.visible(name), timeout=10, what="hiding again")
+            # Away on the far side of the screen, clear of the window twice the size.
+            self.popped_out_at_the_left_edge_then_back(host, name, away=(1200, 900))
             host.stop()
 
 

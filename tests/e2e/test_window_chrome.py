@@ -104,6 +104,19 @@ class WindowCase(HostTestCase):
             return found[0] if found and self.outer_rect(found[0])[:2] == corner else None
         return wait_for(placed, what=what)
 
+    def popped_out_at_the_left_edge_then_back(self, host, name, away):
+        """The window popped out at the left edge, with its page loaded; the
+        pointer goes into the page, as a person goes on to use it, then to
+        `away`, off the edge and the window: the window goes back to the tray."""
+        self.display.wait_window("^" + name + "$", timeout=10)
+        window = self.wait_outer_corner(name, (0, 0), what="the window at the left edge")
+        host.wait_console("T: loaded " + name, timeout=90)
+        x, y, width, height = self.outer_rect(window)
+        self.display.xdotool("mousemove", str(x + width // 2), str(y + height // 2))
+        time.sleep(0.5)
+        self.display.xdotool("mousemove", str(away[0]), str(away[1]))
+        wait_for(lambda: not self.visible(name), timeout=10, what="hiding again")
+
     def click_page(self, window, button="1"):
         self.display.xdotool("mousemove", "--window", window, "200", "150", "click", button, check=True)
 
@@ -412,16 +425,7 @@ class TrayTest(WindowCase):
         self.assertFalse(self.visible(name), "the window should start in the tray")
         # The pointer touches the left edge: the window pops up there.
         self.display.xdotool("mousemove", "0", "500")
-        self.display.wait_window("^" + name + "$", timeout=10)
-        window = self.wait_outer_corner(name, (0, 0), what="the window at the left edge")
-        host.wait_console("T: loaded " + name, timeout=90)
-        # Into the page, as a person goes on to use it, then away from the
-        # edge and the window: back to the tray.
-        x, y, width, height = self.outer_rect(window)
-        self.display.xdotool("mousemove", str(x + width // 2), str(y + height // 2))
-        time.sleep(0.5)
-        self.display.xdotool("mousemove", "900", "900")
-        wait_for(lambda: not self.visible(name), timeout=10, what="hiding again")
+        self.popped_out_at_the_left_edge_then_back(host, name, away=(900, 900))
         host.stop()
 
 
