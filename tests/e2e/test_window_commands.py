@@ -253,6 +253,65 @@ class WindowCommandsTest(CommandsTestCase):
         self.assertEqual(got["exit"], True)
         self.assertEqual(settles_at(before), before)
 
+    def test_a_frame_just_changed_is_counted_at_once(self):
+        """The outer rectangle the page sets right after a change of frame
+        counts the frame the window manager draws now, not the one before:
+        the frames differ (a fixed one has no resize handle), and the
+        window manager frames the new native window in its own time."""
+        cases = [("none", "dialog"), ("dialog", "sizeable"), ("none", "sizeable"),
+                 ("sizeable", "dialog"), ("sizeable", "none")]
+        go = os.path.join(self.sandbox.root, "go")
+        body = ('var CASES = %s, GO = "%s";\n' % (json.dumps(cases), go)) + r"""
+  var W = function (t, m) { m = m || {}; m.type = "web.window." + t; return m; };
+  for (var i = 0; i < CASES.length; ++i) {
+    while (!(await w.files.fileExists({ filePath: GO + i }))) await sleep(100);
+    await ask("from" + i, W("setBorder", { border: CASES[i][0] }));
+    await settle("fromBorder" + i, W("getBorder"), [CASES[i][0]]);
+    await sleep(1500);
+    await ask("to" + i, W("setBorder", { border: CASES[i][1] }));
+    await ask("setSize" + i, W("setSize", { left: 50 + 20 * i, top: 60, width: 600, height: 400 }));
+    await settle("getSize" + i, W("getSize"), [{ top: 60, left: 50 + 20 * i, width: 600, height: 400 }]);
+    log("case" + i, "yes");
+  }
+"""
+        exe = self.build("framechange", {"index.html": page("Frame change", body)},
+                         settings={"window.width": "640", "window.height": "480", "window.title": "Frame change"})
+        host = self.start(exe)
+        self.display.wait_window("^Frame change$")
+
+        def outer():
+            """The frame's rectangle on screen: the client's, widened by the
+            frame the window manager announces for it."""
+            found = self.display.find_windows("^Frame change$")
+            if len(found) != 1:
+                return None
+            env = dict(os.environ, DISPLAY=self.display.name)
+            info = subprocess.run(["xwininfo", "-id", found[0]], env=env, capture_output=True, text=True).stdout
+            extents = subprocess.run(["xprop", "-id", found[0], "_NET_FRAME_EXTENTS"], env=env, capture_output=True,
+                                     text=True).stdout
+            numbers = re.findall(r"\d+", extents.partition("=")[2])
+            if len(numbers) != 4 or "Absolute upper-left X" not in info:
+                return None
+            left, right, top, bottom = map(int, numbers)
+            field = lambda label: int(re.search(label + r":\s*(-?\d+)", info).group(1))
+            return (field("Absolute upper-left X") - left, field("Absolute upper-left Y") - top,
+                    field("Width") + left + right, field("Height") + top + bottom)
+
+        for i, (before, after) in enumerate(cases):
+            with self.subTest(before=before, after=after):
+                open(go + str(i), "w").close()
+                got = self.wait_results(host, "case%d" % i, timeout=60)
+                want = {"top": 60, "left": 50 + 20 * i, "width": 600, "height": 400}
+                self.assertEqual((got["from%d" % i], got["to%d" % i], got["setSize%d" % i]), ([True],) * 3)
+                self.assertEqual(got["getSize%d" % i], [want])
+                deadline, seen = time.time() + 10, None
+                while time.time() < deadline:
+                    seen = outer()
+                    if seen == (want["left"], want["top"], want["width"], want["height"]):
+                        break
+                    time.sleep(0.2)
+                self.assertEqual(seen, (want["left"], want["top"], want["width"], want["height"]))
+
     def test_command_line_minimize_and_about(self):
         body = r"""
   await step("args", w.app.getCmdArgs());

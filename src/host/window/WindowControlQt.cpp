@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "settings/ProjectItem.h"
 #include "window/DisplayPlatform.h"
+#include "window/FrameExtents.h"
 #include "window/MainWindow.h"
 #include "window/WindowPlacement.h"
 
@@ -10,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QThread>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace brn::host {
@@ -85,17 +88,14 @@ std::string TWindowControl::title() { return W.windowTitle().toStdString(); }
 void TWindowControl::setTitle(const std::string& title) { W.setWindowTitle(QString::fromStdString(title)); }
 
 QMargins TWindowControl::FrameMargins() {
+  // The window manager's own word on the frame of this native window; the
+  // toolkit's copy where there is none (another display, or a window
+  // manager that does not say).
+  if (const std::optional<QMargins> drawn = x11::FrameExtents(W)) return *drawn;
   const QRect outer = W.frameGeometry();
   const QRect client = W.geometry();
-  const QMargins seen(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                      outer.bottom() - client.bottom());
-  if (W.windowFlags() & Qt::FramelessWindowHint) return seen;
-  // A frame just given back takes the window manager a moment to draw and
-  // report; until then the frame as last seen stands for it.
-  if (FFrameChanged.isValid() && FFrameChanged.elapsed() < 2000 && !FFrame.isNull() && seen != FFrame) return FFrame;
-  FFrameChanged.invalidate();
-  if (!seen.isNull()) FFrame = seen;
-  return seen.isNull() ? FFrame : seen;
+  return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                  outer.bottom() - client.bottom());
 }
 
 platform::WindowBounds TWindowControl::bounds() {
@@ -227,7 +227,6 @@ void TWindowControl::setBorder(BorderStyle border) {
   }
   FBorder = border;
   if (flags == old) return;
-  if (old & Qt::FramelessWindowHint) FFrameChanged.start();
   // New flags give the window a new native window, hidden: show it again
   // where it was, in the state it had.
   const bool visible = W.isVisible();
@@ -239,7 +238,19 @@ void TWindowControl::setBorder(BorderStyle border) {
   // and left through setState.
   if (!(W.windowState() & (kFilling | Qt::WindowMinimized))) W.move(pos);
   if (visible) W.show();
+  if (visible && PlacesItself()) AwaitFrame();
   if (visible && filling && PlacesItself()) KeepFilling(filling);
+}
+
+// The bounds the page reads or sets next count the frame, and the new
+// native window has none, or a stale one, until the window manager has
+// framed and mapped it: waits for that (the window shown and its frame
+// announced), when the window manager announces frames at all.
+void TWindowControl::AwaitFrame() {
+  if (!x11::WindowManagerReportsFrames()) return;
+  AwaitWindowManager(W, 0, [this] {
+    return W.windowHandle() && W.windowHandle()->isExposed() && x11::FrameExtents(W).has_value();
+  });
 }
 
 // The new native window is mapped with the state the old one had, but a

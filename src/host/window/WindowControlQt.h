@@ -5,7 +5,6 @@
 // minimize handling.
 #include "platform/WindowControl.h"
 
-#include <QElapsedTimer>
 #include <QMargins>
 #include <QRect>
 
@@ -41,14 +40,12 @@ public:
 private:
   // The window manager's frame around the client area.
   QMargins FrameMargins();
+  void AwaitFrame();
   void SettleAfterEnteringFilling(Qt::WindowStates filling, const QRect& plain);
   void SettleAfterLeavingFilling(const QRect& filled);
   void KeepFilling(Qt::WindowStates filling);
 
   TfrmMain& W;
-  QMargins FFrame; // the frame as last seen
-  // Started when the frame comes back, until the window manager reports it.
-  QElapsedTimer FFrameChanged;
   platform::CornerPreference FCorners = platform::CornerPreference::Default;
   platform::PlacementMode FPlacement = platform::PlacementMode::Designed;
   // The last style set, to tell apart the styles one set of window flags
