@@ -13,7 +13,11 @@ single-page application (an empty TiddlyWiki, about 2.5 MB, built from its
 npm package at bench time and packed with its page encrypted) to its load
 event against the bare engine loading the same file. The start is also
 given against the bare program keeping its profile on disk, as the host
-does (its storage, cookies and cache are opened before the first page).
+does (its storage, cookies and cache are opened before the first page),
+and the round trips against the bare program with the host's two safety
+measures on the message path (a second script world that relays the page's
+messages with their origin, and replies that run only in a document of the
+application's origin), which shows what those measures cost.
 
 Every figure is a ratio taken within one round: the programs of a round run
 one after the other (the order reversed every round), so both sides of a
@@ -279,6 +283,7 @@ def main():
             # The host keeps its pages' storage and cache on disk; so does this one.
             ("bareondisk", lambda: run_once([bare, app], dict(env, BARE_PROFILE_DIR=os.path.join(work, "bareprofile")),
                                             "stdout", full=False)),
+            ("bareguarded", lambda: run_once([bare, app], dict(env, BARE_GUARDED="1"), "stdout")),
             ("big", lambda: run_once([big_packed, "--debug"], env, "stderr")),
         ]
         if not wiki_skipped:
@@ -322,6 +327,8 @@ def main():
         row("  the same, bare with its profile on disk", "host", "bareondisk", "start", "s", "-")
         row("round trip, 1,000 sequential calls (mean)", "host", "bare", "seq", "ms", "<= 1.15x")
         row("round trip, 10,000 calls at once (mean)", "host", "bare", "par", "ms", "<= 1.15x")
+        row("  1,000 sequential, bare guarded as the host", "host", "bareguarded", "seq", "ms", "-")
+        row("  10,000 at once, bare guarded as the host", "host", "bareguarded", "par", "ms", "-")
         row("total memory, Pss of all processes", "host", "bare", "pss", "MB", "<= 1.03x", 1 / 1000)
         row("private memory of all processes", "host", "bare", "private", "MB", "-", 1 / 1000)
         size = os.path.getsize(big_packed) / 1e6

@@ -1,6 +1,10 @@
 // The reference for the host benchmarks: a bare Qt WebEngine program that
 // serves the same page from a custom scheme out of memory and answers the
 // page's messages over a QWebChannel, with none of the host's logic.
+// BARE_GUARDED=1 adds the host's two safety measures on the message path
+// and nothing else: the channel lives in a second script world that the
+// page's messages are relayed to with the sender's origin, and each reply
+// runs only if the document is still of the application's origin.
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -41,9 +45,17 @@ class Channel : public QObject {
   Q_OBJECT
 public:
   QWebEnginePage* page = nullptr;
-  Q_INVOKABLE void postMessage(const QString& message) {
+  bool guarded = false;
+  Q_INVOKABLE void postMessage(const QString& message) { answer(message); }
+  Q_INVOKABLE void postMessageFrom(const QString& origin, const QString& message) {
+    if (origin == QLatin1String("app://content")) answer(message);
+  }
+  void answer(const QString& message) {
     const QString id = QJsonDocument::fromJson(message.toUtf8()).object().value("callbackId").toString();
-    if (!id.isEmpty()) page->runJavaScript("window." + id + "(null);");
+    if (id.isEmpty()) return;
+    const QString call = "window." + id + "(null);";
+    if (guarded) page->runJavaScript("if ([\"app://content\"].indexOf(location.origin) >= 0) {\n" + call + "\n}");
+    else page->runJavaScript(call);
   }
 };
 
@@ -89,19 +101,34 @@ int main(int argc, char** argv) {
   Page page(&profile);
   Channel channel;
   channel.page = &page;
+  channel.guarded = qEnvironmentVariable("BARE_GUARDED") == QLatin1String("1");
   QWebChannel webChannel;
   webChannel.registerObject("host", &channel);
-  page.setWebChannel(&webChannel);
+  page.setWebChannel(&webChannel, channel.guarded ? QWebEngineScript::ApplicationWorld : QWebEngineScript::MainWorld);
 
   QFile qwc(":/qtwebchannel/qwebchannel.js");
   qwc.open(QIODevice::ReadOnly);
+  const QString qwebchannel = QString::fromUtf8(qwc.readAll());
   QWebEngineScript shim;
   shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
   shim.setWorldId(QWebEngineScript::MainWorld);
-  shim.setSourceCode(QString::fromUtf8(qwc.readAll()) +
-                     "\nnew QWebChannel(qt.webChannelTransport, function (c) {"
-                     " window.chrome = window.chrome || {};"
-                     " window.chrome.webview = { postMessage: function (m) { c.objects.host.postMessage(m); } }; });");
+  if (channel.guarded) {
+    shim.setSourceCode("window.chrome = window.chrome || {}; window.chrome.webview = { postMessage: function (m) {"
+                       " window.dispatchEvent(new CustomEvent('bare-post', { detail: String(m) })); } };");
+    QWebEngineScript relay;
+    relay.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    relay.setWorldId(QWebEngineScript::ApplicationWorld);
+    relay.setSourceCode(qwebchannel + "\n;(function () { var host = null, pending = [];"
+                        " function send(t) { if (host) host.postMessageFrom(window.location.origin, t); else pending.push(t); }"
+                        " window.addEventListener('bare-post', function (e) { send(e.detail); }, true);"
+                        " new QWebChannel(qt.webChannelTransport, function (c) {"
+                        " host = c.objects.host; var q = pending; pending = []; q.forEach(send); }); })();");
+    page.scripts().insert(relay);
+  } else {
+    shim.setSourceCode(qwebchannel + "\nnew QWebChannel(qt.webChannelTransport, function (c) {"
+                       " window.chrome = window.chrome || {};"
+                       " window.chrome.webview = { postMessage: function (m) { c.objects.host.postMessage(m); } }; });");
+  }
   page.scripts().insert(shim);
 
   QWebEngineView view;
