@@ -330,6 +330,7 @@ def main():
         row("  1,000 sequential, bare guarded as the host", "host", "bareguarded", "seq", "ms", "-")
         row("  10,000 at once, bare guarded as the host", "host", "bareguarded", "par", "ms", "-")
         row("total memory, Pss of all processes", "host", "bare", "pss", "MB", "<= 1.03x", 1 / 1000)
+        row("  the same, bare guarded as the host", "host", "bareguarded", "pss", "MB", "-", 1 / 1000)
         row("private memory of all processes", "host", "bare", "private", "MB", "-", 1 / 1000)
         size = os.path.getsize(big_packed) / 1e6
         row("start, 2,000 files (%.0f MB packed) / one page" % size, "big", "host", "start", "s", "<= 1.05x")
