@@ -83,6 +83,27 @@ class BridgeMessagesTest(HostTestCase):
         m = host.wait_line(CONSOLE + r"T: reply (.*)$", timeout=60)
         self.assertEqual(m.group(1), "ok")
 
+    def test_replies_lean_on_nothing_the_page_can_replace(self):
+        # The check that a reply still belongs to the application's document
+        # must not use a built-in the page controls: a page that replaced
+        # them here would otherwise decide for itself whether replies run.
+        page = r"""<!DOCTYPE html><html><head><title>Replaced</title></head><body><script>
+Array.prototype.indexOf = function () { return -1; };
+Array.prototype.includes = function () { return false; };
+String.prototype.startsWith = function () { return false; };
+window.addEventListener("load", function () {
+  setTimeout(function () { console.log("T: replied none"); }, 4000);
+  window.answer = function (v) { console.log("T: replied " + JSON.stringify(v)); };
+  window.chrome.webview.postMessage(JSON.stringify({ type: "web.variables.getVar", callbackId: "answer",
+                                                     varName: "nothing" }));
+});
+</script></body></html>
+"""
+        exe = self.build("replaced", {"index.html": page})
+        host = self.start(exe)
+        m = host.wait_line(CONSOLE + r"T: replied (.*)$", timeout=60)
+        self.assertEqual(m.group(1), "null")
+
 
 UNTRUSTED_PAGE = r"""<!DOCTYPE html><html><head><title>Elsewhere</title></head><body><script>
 // A page the user navigated to: it has the script's objects but no way through.

@@ -3,6 +3,7 @@
 // navigation, title, context-menu and message events; its release.
 #include "window/MainWindow.h"
 
+#include "bridge/Replies.h"
 #include "browser/AppScheme.h"
 #include "browser/BrowserExtras.h"
 #include "browser/BrowserView.h"
@@ -25,8 +26,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -391,10 +390,15 @@ void TfrmMain::RunScript(const QString& script) {
     return;
   }
   // The page may change between now and when the script arrives in it.
-  if (FScriptGuard.isEmpty())
-    FScriptGuard = QStringLiteral("if (%1.indexOf(location.origin) >= 0) {\n")
-                       .arg(QString::fromUtf8(
-                           QJsonDocument(QJsonArray::fromStringList(TrustedOrigins())).toJson(QJsonDocument::Compact)));
+  // The check reads only what no page can replace: location's own
+  // attributes and plain comparisons, no method of a built-in prototype
+  // (a page that got the frame could make Array.prototype.indexOf agree).
+  if (FScriptGuard.isEmpty()) {
+    QStringList same;
+    for (const QString& origin : TrustedOrigins())
+      same << QStringLiteral("location.origin === ") + QString::fromStdString(bridge::reply::text(origin.toStdString()));
+    FScriptGuard = QStringLiteral("if (") + same.join(QStringLiteral(" || ")) + QStringLiteral(") {\n");
+  }
   FPage->runJavaScript(FScriptGuard + script + QStringLiteral("\n}"), QWebEngineScript::MainWorld);
 }
 
