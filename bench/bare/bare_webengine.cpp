@@ -54,7 +54,7 @@ public:
     const QString id = QJsonDocument::fromJson(message.toUtf8()).object().value("callbackId").toString();
     if (id.isEmpty()) return;
     const QString call = "window." + id + "(null);";
-    if (guarded) page->runJavaScript("if ([\"app://content\"].indexOf(location.origin) >= 0) {\n" + call + "\n}");
+    if (guarded) page->runJavaScript("if (location.origin === \"app://content\") {\n" + call + "\n}");
     else page->runJavaScript(call);
   }
 };
