@@ -11,8 +11,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 #include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
