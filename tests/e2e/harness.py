@@ -607,6 +607,19 @@ class HostTestCase(unittest.TestCase):
         self.hosts.append(h)
         return h
 
+    def main_window(self, host, timeout=30):
+        """The program's first visible window, whatever its caption."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.display.xdotool("search", "--onlyvisible", "--pid", str(host.proc.pid)).split()
+            if found:
+                return found[0]
+            time.sleep(0.2)
+        raise AssertionError(f"no window of the program within {timeout}s")
+
+    def click_window(self, window, x=200, y=150):
+        self.display.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1", check=True)
+
 
 def dbus_python():
     """A Python that has the dbus and gi modules (Debian's python3-dbus and

@@ -106,13 +106,13 @@ window.addEventListener("load", function () {
 
 
 UNTRUSTED_PAGE = r"""<!DOCTYPE html><html><head><title>Elsewhere</title></head><body><script>
-// A page the user navigated to: it has the script's objects but no way through.
+// A page the user navigated to: it has no page API, and no way through.
 console.log("T: untrusted web=" + typeof window.web + " qt=" + typeof window.qt);
 window.chrome.webview.postMessage("UserMain.OpenWithDefaultBrowser|from-untrusted.example");
 window.chrome.webview.postMessage("web.events.triggerCloseQuery");
 window.chrome.webview.postMessage("web.app.close");
 window.dispatchEvent(new CustomEvent("brennimar-webview-post", { detail: "web.app.close" }));
-window.web.events.onCloseQuery = function () { console.log("T: untrusted close-query"); };
+if (window.web) window.web.events.onCloseQuery = function () { console.log("T: untrusted close-query"); };
 setTimeout(function () { console.log("T: untrusted done"); }, 1500);
 </script></body></html>
 """
@@ -173,7 +173,7 @@ class TrustTest(HostTestCase):
         self.assertIn("web=undefined", report)
         self.assertIn("webview=undefined", report)
         self.assertIn("parent-post=blocked", report)
-        host.wait_console("T: untrusted web=object", timeout=30)
+        host.wait_console("T: untrusted web=undefined", timeout=30)
         host.wait_console("T: untrusted done", timeout=30)
         time.sleep(1.0)
         self.assertTrue(host.running(), "an untrusted page closed the application")

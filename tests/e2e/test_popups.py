@@ -400,8 +400,8 @@ class DropTest(HostTestCase):
 
     def test_file_dropped_on_a_popup_stays_off_the_disk(self):
         # The browser opens a file dropped on a page that does not take it
-        # (here as a further pop-up); a pop-up shows it as a packaged address
-        # of its own origin, which is not found: the page on disk never runs.
+        # (here as a further pop-up); nobody's click asked for that window, so
+        # it is not opened: the page on disk never runs.
         folder = os.path.join(self.sandbox.root, "disk pages")
         os.makedirs(folder)
         evil = os.path.join(folder, "evil.html")
@@ -420,11 +420,12 @@ window.addEventListener("load", function () {
                           "browser.allowExternalDrop": "true"})
         host = self.start(exe)
         opened = re.escape("app://popup" + folder.replace(" ", "%20") + "/evil.html")
-        shown = self.drop_until(host, [evil], target_name="^Drop Popup$",
-                                ready=POPUP_CONSOLE[1:] + "P: target app://popup/target.html",
-                                effect=lambda: self.display.wait_window(opened, timeout=20))
-        self.assertTrue(shown)
+        refused = self.drop_until(host, [evil], target_name="^Drop Popup$",
+                                  ready=POPUP_CONSOLE[1:] + "P: target app://popup/target.html",
+                                  effect=lambda: host.wait_line(r"New window refused", timeout=20))
+        self.assertTrue(refused)
         time.sleep(1)
+        self.assertFalse(self.display.find_windows(opened))
         self.assertFalse([l for l in host.lines if "evil ran" in l], "\n".join(host.lines[-30:]))
 
 

@@ -90,8 +90,13 @@ ATTACK_PAGE = r"""<!DOCTYPE html><html><head><title>Attack</title></head><body>
 var target = decodeURIComponent(location.search.slice(1));
 var link = document.getElementById("link");
 link.href = target;
-link.click();
-window.open(target);
+function attack() {
+  link.click();
+  window.open(target);
+}
+// "#click": the page waits for the person's click, as a pop-up blocker wants.
+if (location.hash === "#click") document.addEventListener("mousedown", function () { window.open(target); });
+else attack();
 new Image().src = "/tried?" + encodeURIComponent(target);
 </script></body></html>
 """
@@ -121,8 +126,8 @@ class PopupRoutingTest(HostTestCase):
             f.write(EVIL_PAGE % fill)
         self.leak_page = LEAK_PAGE % fill
 
-    def attempt(self, action, target):
-        attack = self.site.origin + "/attack.html?" + urllib.parse.quote(target, safe="")
+    def attempt(self, action, target, click=False):
+        attack = self.site.origin + "/attack.html?" + urllib.parse.quote(target, safe="") + ("#click" if click else "")
         self.count = getattr(self, "count", 0) + 1
         exe = self.build(f"routing{self.count}", {"index.html": START_PAGE % json.dumps(attack)},
                          settings={"advanced.popupAction": action})
@@ -134,6 +139,8 @@ class PopupRoutingTest(HostTestCase):
         while not self.site.got("/tried") and time.time() < deadline:
             time.sleep(0.2)
         self.assertTrue(self.site.got("/tried"), "the attack page never ran:\n" + "\n".join(host.lines[-30:]))
+        if click:
+            self.click_window(self.main_window(host))
         return host
 
     def test_no_disk_page_opens_for_a_remote_page(self):
@@ -184,24 +191,26 @@ class PopupRoutingTest(HostTestCase):
                 host.stop()
 
     def test_desktop_gets_only_web_and_mail_addresses(self):
+        # After the person's click; without one a remote page opens nothing.
         cases = [
-            ("4", "file:///etc/passwd", None),
-            ("3", "smb://server/share", None),
-            ("4", "javascript:alert(1)", None),
-            ("4", "mailto:someone@example.org", "mailto:someone@example.org"),
-            ("3", "https://example.org/page", "https://example.org/page"),
+            ("4", "file:///etc/passwd", True, None),
+            ("3", "smb://server/share", True, None),
+            ("4", "javascript:alert(1)", True, None),
+            ("4", "mailto:someone@example.org", True, "mailto:someone@example.org"),
+            ("3", "https://example.org/page", True, "https://example.org/page"),
+            ("4", "https://example.org/page", False, None),
         ]
-        for action, target, opened in cases:
-            with self.subTest(popup_action=action, target=target):
+        for action, target, click, opened in cases:
+            with self.subTest(popup_action=action, target=target, click=click):
                 self.site.requests.clear()
-                host = self.attempt(action, target)
+                host = self.attempt(action, target, click)
                 if opened:
                     got = self.sandbox.wait_opened(1)
                     self.assertTrue(got and opened in got[0], got)
                 else:
                     # A script address opens as a blank window of the program, never on the desktop.
                     host.wait_line(r"Not handed to the desktop|Not allowed to load local resource|"
-                                   r"New window requested: about:blank", timeout=30)
+                                   r"New window requested: about:blank|New window refused", timeout=30)
                     time.sleep(1)
                     self.assertEqual(self.sandbox.opened(), [])
                 host.stop()

@@ -1,6 +1,8 @@
 #include "browser/AppScheme.h"
 
+#include "browser/MainPageGuard.h"
 #include "browser/PageScripts.h"
+#include "browser/RequesterProbe.h"
 #include "content/DirectivePrologue.h"
 #include "content/MemoryFileStore.h"
 #include "content/MimeTypes.h"
@@ -277,6 +279,13 @@ void TAppSchemeHandler::serveAppFolder(QWebEngineUrlRequestJob* job) {
 }
 
 void TFileUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  // A new window's first navigation tells who asked for the window.
+  if (TakeExpectedNavigation(info)) return;
+  // Which top-level documents the main browser may get, by who led there.
+  if (TMainPageGuard* guard = TMainPageGuard::active()) {
+    guard->judgeMainFrame(info);
+    if (info.changed()) return;
+  }
   const QUrl url = info.requestUrl();
   const QString scheme = url.scheme().toLower();
   const browser::AddressKind kind = KindOf(url);

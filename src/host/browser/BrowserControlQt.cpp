@@ -1,6 +1,7 @@
 #include "browser/BrowserControlQt.h"
 
 #include "browser/AppScheme.h"
+#include "browser/MainPageGuard.h"
 #include "window/MainWindow.h"
 
 #include <QLocale>
@@ -30,7 +31,8 @@ bool TBrowserControl::navigate(const std::string& address) {
   if (!url.isValid() || url.isRelative()) return false;
   // The engine's own pages are not the page's to open (some crash the engine).
   if (!browser::mayNavigateOnPageRequest(KindOf(url))) return false;
-  page->load(url);
+  // The application asked: a disk page it names is its own.
+  LoadAsApplication(page, url);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "browser/AppScheme.h"
 #include "browser/ConsoleMessages.h"
 #include "browser/LeavePageQuestion.h"
+#include "browser/MainPageGuard.h"
 #include "browser/PagePrinting.h"
 #include "common/HostLog.h"
 #include "dev/DevelopmentMode.h"
@@ -39,6 +40,8 @@ bool TBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     DebugOutput(QStringLiteral("Request denied to a redirect: ") + url.toString(QUrl::FullyEncoded));
     return false;
   }
+  if (isMainFrame && type != NavigationTypeRedirect)
+    if (TMainPageGuard* guard = TMainPageGuard::of(this); guard && !guard->acceptMainFrame(url)) return false;
   return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 

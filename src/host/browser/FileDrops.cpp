@@ -1,6 +1,7 @@
 #include "browser/FileDrops.h"
 
 #include "bridge/FileDropEvent.h"
+#include "browser/MainPageGuard.h"
 #include "common/HostLog.h"
 
 #include <QChildEvent>
@@ -8,7 +9,10 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
 
 namespace brn::host {
@@ -81,10 +85,46 @@ bool TFileDropFilter::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+namespace {
+
+// With drops left to the page, the browser opens an address dropped where
+// the page does not take it. The watch tells the page's guard what was
+// dropped, so a dropped disk page is not taken for one of the application's.
+class TDropWatch : public QObject {
+public:
+  explicit TDropWatch(QWebEngineView* view) : QObject(view), FView(view) {
+    view->installEventFilter(this);
+    for (QWidget* child : view->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      auto* child = static_cast<QChildEvent*>(event)->child();
+      if (child && child->isWidgetType()) {
+        child->installEventFilter(this);
+        for (QWidget* inner : child->findChildren<QWidget*>()) inner->installEventFilter(this);
+      }
+    } else if (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop) {
+      // Read at the drag's entry too: some sources hand out nothing at the drop.
+      const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
+      if (FView && data && data->hasUrls())
+        if (TMainPageGuard* guard = TMainPageGuard::of(FView->page())) guard->noteDropped(data->urls());
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  QPointer<QWebEngineView> FView;
+};
+
+} // namespace
+
 void InstallFileDropHandling(QWidget* view, const QString& allowExternalDrop,
                              std::function<void(const QString&)> runScript) {
   if (allowExternalDrop.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
     view->setAcceptDrops(true);
+    if (auto* browser = qobject_cast<QWebEngineView*>(view)) new TDropWatch(browser);
     return;
   }
   new TFileDropFilter(view, std::move(runScript));

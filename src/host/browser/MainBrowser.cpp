@@ -7,6 +7,7 @@
 #include "browser/AppScheme.h"
 #include "browser/BrowserExtras.h"
 #include "browser/BrowserView.h"
+#include "browser/MainPageGuard.h"
 #include "browser/PageCrashGuard.h"
 #include "browser/PageScripts.h"
 #include "browser/PermissionPrompt.h"
@@ -182,6 +183,7 @@ void TfrmMain::EngineFailed(const QString& errorText) {
 void TfrmMain::CreateBrowser() {
   if (FPage || !FProfile) return;
   FPage = new TBrowserPage(FProfile, this);
+  new TMainPageGuard(FPage, TrustedOrigins());
 
   FChannel = new QWebChannel(FPage);
   FChannelObject = new TWebViewChannel(FChannel);
@@ -224,7 +226,7 @@ void TfrmMain::CreateBrowser() {
           });
 
   AfterCreated();
-  if (!FStartUrl.isEmpty()) FPage->load(ToBrowserUrl(FStartUrl));
+  if (!FStartUrl.isEmpty()) LoadAsApplication(FPage, ToBrowserUrl(FStartUrl));
 }
 
 QStringList TfrmMain::TrustedOrigins() const {
@@ -261,16 +263,19 @@ void TfrmMain::InstallPageScripts() {
   // they ask; the profile's reach every frame (and pop-ups' pages).
   FProfile->scripts()->insert(fetchWrapper);
 
+  // The page API and the application's scripts are for its own documents:
+  // a web page the window was led to gets neither (the scripts may hold
+  // the application's secrets).
   QString start = QString::fromUtf8(pagescripts::kPageApi);
   if (!s.JavaScript.empty()) start += QLatin1String(kCRLF) + qs(s.JavaScript);
-  scripts.insert(MakeScript(QStringLiteral("brennimar-page-api"), start, QWebEngineScript::DocumentCreation,
-                            QWebEngineScript::MainWorld));
+  scripts.insert(MakeScript(QStringLiteral("brennimar-page-api"), ForOwnDocuments(start),
+                            QWebEngineScript::DocumentCreation, QWebEngineScript::MainWorld));
 
   QString ready;
   if (!s.JavaScript2.empty()) ready += qs(s.JavaScript2) + QLatin1String(kCRLF);
   ready += QString::fromUtf8(pagescripts::kShowAbout) + QLatin1String(kCRLF);
-  scripts.insert(MakeScript(QStringLiteral("brennimar-content-loaded"), ready, QWebEngineScript::DocumentReady,
-                            QWebEngineScript::MainWorld));
+  scripts.insert(MakeScript(QStringLiteral("brennimar-content-loaded"), ForOwnDocuments(ready),
+                            QWebEngineScript::DocumentReady, QWebEngineScript::MainWorld));
 }
 
 void TfrmMain::AfterCreated() {
@@ -320,8 +325,7 @@ void TfrmMain::NavigationCompleted(bool ok) {
   QString script;
   if (!s.JavaScript3.empty()) script += qs(s.JavaScript3) + QLatin1String(kCRLF);
   script += QStringLiteral("// Code injected before virtual </body> tag") + QLatin1String(kCRLF);
-  // The application's own script runs in every page, as it always has.
-  FPage->runJavaScript(script, QWebEngineScript::MainWorld);
+  FPage->runJavaScript(ForOwnDocuments(script), QWebEngineScript::MainWorld);
 }
 
 void TfrmMain::DocumentTitleChanged(const QString& title) {
@@ -353,9 +357,11 @@ void TfrmMain::ContextMenuRequested(QContextMenuEvent* event) {
 void TfrmMain::WebMessageReceived(const QString& origin, const QString& message) {
   // Only the main frame of a trusted origin may use the native API; the
   // origin reported by the channel must also be the one the page shows now.
+  // The origin is the document's own, read in the channel's private world
+  // where no page can change it; the channel connects in the application's
+  // documents only, and none of another origin is ever one of them.
   if (!FPage) return;
-  const QUrl current = FPage->url();
-  if (!IsTrustedOrigin(current) || OriginOf(current) != origin) {
+  if (!TrustedOrigins().contains(origin)) {
     DebugOutput(QStringLiteral("Message ignored from untrusted origin: ") + origin);
     return;
   }
@@ -376,6 +382,16 @@ bridge::BackgroundJobs::Scope TfrmMain::ReplyScope() {
   };
 }
 
+QString TfrmMain::ForOwnDocuments(const QString& script) const {
+  if (FScriptGuard.isEmpty()) {
+    QStringList same;
+    for (const QString& origin : TrustedOrigins())
+      same << QStringLiteral("location.origin === ") + QString::fromStdString(bridge::reply::text(origin.toStdString()));
+    FScriptGuard = QStringLiteral("if (") + same.join(QStringLiteral(" || ")) + QStringLiteral(") {\n");
+  }
+  return FScriptGuard + script + QStringLiteral("\n}");
+}
+
 void TfrmMain::RunScript(const QString& script) {
   if (!FPage) return;
   // Replies and events carry the native API's answers and the user's file
@@ -393,13 +409,7 @@ void TfrmMain::RunScript(const QString& script) {
   // The check reads only what no page can replace: location's own
   // attributes and plain comparisons, no method of a built-in prototype
   // (a page that got the frame could make Array.prototype.indexOf agree).
-  if (FScriptGuard.isEmpty()) {
-    QStringList same;
-    for (const QString& origin : TrustedOrigins())
-      same << QStringLiteral("location.origin === ") + QString::fromStdString(bridge::reply::text(origin.toStdString()));
-    FScriptGuard = QStringLiteral("if (") + same.join(QStringLiteral(" || ")) + QStringLiteral(") {\n");
-  }
-  FPage->runJavaScript(FScriptGuard + script + QStringLiteral("\n}"), QWebEngineScript::MainWorld);
+  FPage->runJavaScript(ForOwnDocuments(script), QWebEngineScript::MainWorld);
 }
 
 void TfrmMain::PostWebMessage(const QString& text) {

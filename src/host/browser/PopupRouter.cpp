@@ -7,7 +7,13 @@
 #include "browser/PageCrashGuard.h"
 #include "browser/PermissionPrompt.h"
 #include "browser/PopupRules.h"
+#include "browser/RequesterProbe.h"
+#include "browser/DocumentTrust.h"
+#include "browser/MainPageGuard.h"
 #include "common/HostLog.h"
+
+#include <memory>
+#include <utility>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,6 +39,10 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 class TPopupPage : public TBrowserPage {
 public:
   using TBrowserPage::TBrowserPage;
+  // The adopted request's navigation comes first; it keeps its initiator
+  // (the document that asked) and is sent to the pop-up origin by the
+  // page's watch instead (TFirstNavigationWatch).
+  bool FAdoptedNavigationPending = false;
 
 protected:
   // Navigations the page itself did not start (a file dropped on it, an
@@ -40,6 +50,8 @@ protected:
   // window's origin and its files on disk; they go to the pop-up origin.
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     const QUrl mapped = PopupUrlFor(url);
+    if (isMainFrame && std::exchange(FAdoptedNavigationPending, false) && mapped != url)
+      return TBrowserPage::acceptNavigationRequest(url, type, isMainFrame);
     if (mapped == url || type == NavigationTypeRedirect)
       return TBrowserPage::acceptNavigationRequest(url, type, isMainFrame);
     if (isMainFrame) QTimer::singleShot(0, this, [this, mapped] { load(mapped); });
@@ -65,13 +77,14 @@ QString AddressForRules(const QUrl& url) {
 // ------------------------------------------------------------------ TChildForm
 
 TChildForm::TChildForm(QWidget* owner, TPopupRouter* router, QWebEngineNewWindowRequest& request,
-                       const QString& caption)
+                       const QString& caption, RequesterFound requesterFound)
     : QWidget(owner, Qt::Window), FRouter(router) {
   setAttribute(Qt::WA_DeleteOnClose, true);
   setWindowTitle(caption);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  FPage = new TPopupPage(router->profile(), this);
+  auto* page = new TPopupPage(router->profile(), this);
+  FPage = page;
   FBrowser = new TBrowserView(this);
   layout->addWidget(FBrowser);
 
@@ -96,10 +109,14 @@ TChildForm::TChildForm(QWidget* owner, TPopupRouter* router, QWebEngineNewWindow
     // insert), whatever the order of adoption and showing; a blank window
     // is therefore a page of its own.
     FPage->load(QUrl(QStringLiteral("about:blank")));
+    if (requesterFound) requesterFound(std::nullopt);
     return;
   }
   // Its first navigation, a packaged address, is moved to the pop-up origin
-  // by the page (acceptNavigationRequest above).
+  // by the watch, which also tells who asked.
+  page->FAdoptedNavigationPending = true;
+  ExpectFirstNavigation(page, request.requestedUrl(), false, std::move(requesterFound),
+                        [](const QUrl& url) { return PopupUrlFor(url); });
   request.openIn(FPage);
 }
 
@@ -175,14 +192,39 @@ TPopupRouter::~TPopupRouter() {
 
 QWebEngineProfile* TPopupRouter::profile() const { return FMainPage ? FMainPage->profile() : nullptr; }
 
-// The page a request comes from is its initiator: the host carries the
-// request out for that page, so it may only open what that page could.
-bool TPopupRouter::mayOpen(const QWebEnginePage* requester, const QUrl& url, bool sameBrowser) const {
-  const QString requesterOrigin = requester ? OriginOf(requester->url()) : QString();
-  const QByteArray origin = requesterOrigin.toUtf8();
-  if (browser::mayOpenForPage(std::string_view(origin.constData(), size_t(origin.size())), KindOf(url), sameBrowser))
-    return true;
-  DebugOutput(QStringLiteral("New window refused for ") + requesterOrigin + QStringLiteral(": ") +
+QStringList TPopupRouter::TrustedOrigins() const {
+  if (const TMainPageGuard* guard = TMainPageGuard::of(FMainPage)) return guard->trustedOrigins();
+  return {QStringLiteral("app://content")};
+}
+
+// The request's requester as the trust rules take it.
+browser::NewWindowRequest TPopupRouter::describe(const QUrl& url, bool userInitiated,
+                                                const std::optional<QString>& requester) const {
+  browser::NewWindowRequest r;
+  r.target = KindOf(url);
+  r.stored = IsStoredContentAddress(url);
+  r.userInitiated = userInitiated;
+  if (requester) {
+    r.requester = requester->toStdString();
+    // The pop-up origin holds the application's packaged pages too: they
+    // are its own for the pop-up blocker (not for disk addresses).
+    r.requesterTrusted = TrustedOrigins().contains(*requester) || *requester == QLatin1String("app://popup");
+  }
+  return r;
+}
+
+// The host carries the request out for the document that asked, so it may
+// only open what that document could.
+bool TPopupRouter::mayOpen(const browser::NewWindowRequest& r, const QUrl& url, bool sameBrowser) const {
+  const std::string requester = r.requester.value_or(std::string());
+  if (!browser::mayOpenWindow(r)) {
+    DebugOutput(QStringLiteral("New window refused without a click for ") +
+                (r.requester ? QString::fromStdString(requester) : QStringLiteral("an unknown frame")) +
+                QStringLiteral(": ") + url.toString(QUrl::FullyEncoded));
+    return false;
+  }
+  if (browser::mayOpenForPage(requester, KindOf(url), sameBrowser)) return true;
+  DebugOutput(QStringLiteral("New window refused for ") + QString::fromStdString(requester) + QStringLiteral(": ") +
               url.toString(QUrl::FullyEncoded));
   return false;
 }
@@ -191,41 +233,93 @@ bool TPopupRouter::mayOpen(const QWebEnginePage* requester, const QUrl& url, boo
 // handler returns; "handled" without a window needs nothing more.
 void TPopupRouter::mainWindowRequest(QWebEngineNewWindowRequest& request) {
   const QUrl url = request.requestedUrl();
+  const bool userInitiated = request.isUserInitiated();
+  DebugOutput(QStringLiteral("New window requested: ") + AddressForRules(url));
+  popup::Action action = popup::mainWindowAction(utf8(FSettings.PopupAction));
+  // A blank window (window.open() or window.open("")) is one the page means
+  // to write into: it never replaces the main page nor goes to the desktop.
+  const bool blank = KindOf(url) == browser::AddressKind::Blank;
+  if (blank && action != popup::Action::Refuse) action = popup::Action::ChildWindow;
+  switch (action) {
+  case popup::Action::Refuse:
+    return;
+  case popup::Action::ChildWindow:
+    openChild(FMainWindow, request, QString::fromStdString(popup::initialCaption(utf8(FSettings.AppTitle), nullptr)),
+              true);
+    return;
+  default:
+    break;
+  }
+  // Carried out elsewhere: the request goes to a probe first, which tells
+  // the document that asked.
+  if (!profile()) return;
+  QPointer<TPopupRouter> self(this);
+  ProbeRequester(profile(), request, this, [self, url, userInitiated, action](std::optional<QString> requester) {
+    if (self) self->carryOut(action, url, userInitiated, requester);
+  });
+}
+
+void TPopupRouter::carryOut(popup::Action action, const QUrl& url, bool userInitiated,
+                            const std::optional<QString>& requester) {
+  const browser::NewWindowRequest r = describe(url, userInitiated, requester);
   const QString address = AddressForRules(url);
-  DebugOutput(QStringLiteral("New window requested: ") + address);
   const auto handToDesktop = [&address] {
     const QByteArray scheme = QUrl(address).scheme().toUtf8();
     if (browser::mayHandToDesktop(std::string_view(scheme.constData(), size_t(scheme.size())))) return true;
     DebugOutput(QStringLiteral("Not handed to the desktop: ") + address);
     return false;
   };
-  popup::Action action = popup::mainWindowAction(utf8(FSettings.PopupAction));
-  // A blank window (window.open() or window.open("")) is one the page means
-  // to write into: it never replaces the main page nor goes to the desktop.
-  if (KindOf(url) == browser::AddressKind::Blank && action != popup::Action::Refuse)
-    action = popup::Action::ChildWindow;
   switch (action) {
-  case popup::Action::Refuse:
-    return;
   case popup::Action::SameBrowser:
-    if (FMainPage && mayOpen(FMainPage, url, true)) FMainPage->load(url);
+    if (!FMainPage || !mayOpen(r, url, true)) return;
+    if (browser::mayVouchForRequest(r)) LoadAsApplication(FMainPage, url);
+    else if (TMainPageGuard* guard = TMainPageGuard::of(FMainPage);
+             guard && browser::readsDisk(r.target) && !r.stored && !guard->isVouched(url))
+      // A disk page becomes the application's only when the application
+      // asks; the window keeps its document.
+      DebugOutput(QStringLiteral("New window refused: a disk page opened for a page that is not the application's: ") +
+                  address);
+    else FMainPage->load(url);
     return;
   case popup::Action::NewBrowserWindow:
-    if (handToDesktop()) OpenUrlInNewBrowserWindow(address);
+    if (mayOpen(r, url, false) && handToDesktop()) OpenUrlInNewBrowserWindow(address);
     return;
   case popup::Action::DefaultBrowser:
-    if (handToDesktop()) OpenUrlInDefaultBrowser(address);
+    if (mayOpen(r, url, false) && handToDesktop()) OpenUrlInDefaultBrowser(address);
     return;
-  case popup::Action::ChildWindow: {
-    if (!FMainWindow || !profile() || !mayOpen(FMainPage, url, false)) return;
-    auto* child = new TChildForm(FMainWindow, this, request,
-                                 QString::fromStdString(popup::initialCaption(utf8(FSettings.AppTitle), nullptr)));
+  default:
+    return;
+  }
+}
+
+// A pop-up window for the request. One asked for without a click is shown
+// only once its first navigation tells that a document of the application
+// asked; a blank one, which tells nothing, is not opened then.
+void TPopupRouter::openChild(QWidget* owner, QWebEngineNewWindowRequest& request, const QString& caption,
+                             bool ofMainWindow) {
+  if (!owner || !profile()) return;
+  const QUrl url = request.requestedUrl();
+  const bool userInitiated = request.isUserInitiated();
+  if (!userInitiated && KindOf(url) == browser::AddressKind::Blank) {
+    DebugOutput(QStringLiteral("New window refused without a click: a blank window"));
+    return;
+  }
+  QPointer<TPopupRouter> self(this);
+  auto holder = std::make_shared<QPointer<TChildForm>>();
+  auto* child = new TChildForm(owner, this, request, caption,
+                               [self, holder, url, userInitiated](std::optional<QString> requester) {
+                                 TChildForm* form = holder->data();
+                                 if (!self || !form) return;
+                                 const browser::NewWindowRequest r = self->describe(url, userInitiated, requester);
+                                 if (!self->mayOpen(r, url, false)) form->close();
+                                 else if (!form->isVisible()) form->show();
+                               });
+  *holder = child;
+  if (ofMainWindow) {
     FPopups.removeAll(nullptr);
     FPopups.append(child);
-    child->show();
-    return;
   }
-  }
+  if (userInitiated) child->show();
 }
 
 void TPopupRouter::popupRequest(TChildForm* from, QWebEngineNewWindowRequest& request) {
@@ -237,16 +331,17 @@ void TPopupRouter::popupRequest(TChildForm* from, QWebEngineNewWindowRequest& re
   if (KindOf(url) == browser::AddressKind::Blank && action == popup::Action::SameBrowser)
     action = popup::Action::ChildWindow;
   switch (action) {
-  case popup::Action::SameBrowser:
-    if (mayOpen(from->page(), url, true)) from->page()->load(url);
-    return;
-  case popup::Action::ChildWindow: {
-    if (!mayOpen(from->page(), url, false)) return;
-    auto* child = new TChildForm(from, this, request,
-                                 QString::fromStdString(popup::initialCaption(utf8(FSettings.AppTitle), &address)));
-    child->show();
+  case popup::Action::SameBrowser: {
+    // Nothing tells which frame of the pop-up asked: a click is needed.
+    browser::NewWindowRequest r = describe(url, request.isUserInitiated(), std::nullopt);
+    const QString origin = OriginOf(from->page()->url());
+    r.requester = origin.toStdString();
+    if (mayOpen(r, url, true)) from->page()->load(url);
     return;
   }
+  case popup::Action::ChildWindow:
+    openChild(from, request, QString::fromStdString(popup::initialCaption(utf8(FSettings.AppTitle), &address)), false);
+    return;
   default:
     return;
   }

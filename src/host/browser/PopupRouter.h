@@ -13,11 +13,18 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "browser/PopupRules.h"
+#include "browser/RequesterProbe.h"
+
 #include <optional>
 
 class QWebEngineNewWindowRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
+
+namespace brn::browser {
+struct NewWindowRequest;
+}
 
 namespace brn::host {
 
@@ -37,7 +44,10 @@ public:
   // opener holds is this one (opener, postMessage and close() work both
   // ways); a blank window is a page of its own. The request's geometry holds
   // the page's window features (zeros for what it left out).
-  TChildForm(QWidget* owner, TPopupRouter* router, QWebEngineNewWindowRequest& request, const QString& caption);
+  // `requesterFound` is told who asked once the first navigation shows it
+  // (at once, with nothing known, for a blank window). The caller shows it.
+  TChildForm(QWidget* owner, TPopupRouter* router, QWebEngineNewWindowRequest& request, const QString& caption,
+             RequesterFound requesterFound);
   QWebEnginePage* page() const;
 
 protected:
@@ -72,7 +82,12 @@ public:
   const TPopupSettings& settings() const { return FSettings; }
 
 private:
-  bool mayOpen(const QWebEnginePage* requester, const QUrl& url, bool sameBrowser) const;
+  browser::NewWindowRequest describe(const QUrl& url, bool userInitiated,
+                                     const std::optional<QString>& requester) const;
+  QStringList TrustedOrigins() const;
+  bool mayOpen(const browser::NewWindowRequest& r, const QUrl& url, bool sameBrowser) const;
+  void carryOut(popup::Action action, const QUrl& url, bool userInitiated, const std::optional<QString>& requester);
+  void openChild(QWidget* owner, QWebEngineNewWindowRequest& request, const QString& caption, bool ofMainWindow);
 
   QPointer<QWidget> FMainWindow;
   QPointer<QWebEnginePage> FMainPage;

@@ -1,6 +1,7 @@
 #include "window/BuiltinMenus.h"
 
 #include "browser/AppScheme.h"
+#include "browser/MainPageGuard.h"
 #include "browser/PagePrinting.h"
 #include "common/Text.h"
 #include "services/LanguageDialog.h"
@@ -105,7 +106,7 @@ void TBuiltinMenus::BuildBrowsePopupMenu() {
   m->addSeparator();
   mnuHome = m->addAction(QStringLiteral("&Home (Alt + Home)"));
   connect(mnuHome, &QAction::triggered, this, [this] {
-    if (QWebEnginePage* page = W.Page()) page->load(ToBrowserUrl(W.StartUrl()));
+    if (QWebEnginePage* page = W.Page()) LoadAsApplication(page, ToBrowserUrl(W.StartUrl()));
   });
   mnuBack = m->addAction(QStringLiteral("Back (Alt + \u2190 )"));
   connect(mnuBack, &QAction::triggered, this, [this] {
@@ -198,7 +199,7 @@ void TBuiltinMenus::Help() {
   case chrome::HelpAction::ShowInMainWindow:
     W.BringTheWindowUp();
     if (QWebEngineView* view = W.Browser()) view->setFocus(Qt::PopupFocusReason);
-    if (QWebEnginePage* page = W.Page()) page->load(ToBrowserUrl(website));
+    if (QWebEnginePage* page = W.Page()) LoadAsApplication(page, ToBrowserUrl(website));
     break;
   case chrome::HelpAction::NewBrowserWindow: OpenUrlInNewBrowserWindow(website); break;
   case chrome::HelpAction::DefaultBrowser: OpenUrlInDefaultBrowser(website); break;

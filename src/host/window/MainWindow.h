@@ -121,6 +121,9 @@ public:
 
   // True for the origins whose main frame may use the native API.
   bool IsTrustedOrigin(const QUrl& url) const;
+  // `script` wrapped so that it runs only in a document of the
+  // application's origins (the check reads nothing a page can replace).
+  QString ForOwnDocuments(const QString& script) const;
   QStringList TrustedOrigins() const;
 
   // For the window's collaborators (window/*.h).
@@ -263,7 +266,7 @@ private:
   quint64 FDocumentSerial = 1;
   quint64 FReplyDocument = 0;
   mutable QStringList FTrustedOrigins;
-  QString FScriptGuard;
+  mutable QString FScriptGuard;
   TBrowserView* WVBrowser1 = nullptr;
   QWebChannel* FChannel = nullptr;
   TWebViewChannel* FChannelObject = nullptr;

@@ -1,6 +1,7 @@
 #include "window/WindowKeys.h"
 
 #include "browser/AppScheme.h"
+#include "browser/MainPageGuard.h"
 #include "common/HostLog.h"
 #include "common/Text.h"
 #include "services/LanguageDialog.h"
@@ -104,7 +105,7 @@ bool TWindowKeys::AcceleratorKey(QKeyEvent* key) {
         if (!InputTextDialog(LanguageText(QStringLiteral("0543")), LanguageText(QStringLiteral("0544")), address, &W))
           return;
         DebugOutput(QStringLiteral("Address entered: ") + address);
-        if (QWebEnginePage* page = W.Page()) page->load(ToBrowserUrl(address));
+        if (QWebEnginePage* page = W.Page()) LoadAsApplication(page, ToBrowserUrl(address));
       });
     break;
   case chrome::KeyAction::Exit:
