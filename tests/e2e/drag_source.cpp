@@ -1,6 +1,7 @@
 // A second X client for the drop tests: a window titled "E2E Drag Source"
-// that starts a drag of the files named on its command line (as file URLs)
-// when a mouse button is pressed in it, and prints the drag's result.
+// that starts a drag of the files named on its command line (as file URLs;
+// an argument with "://" is dragged as the address it is) when a mouse
+// button is pressed in it, and prints the drag's result.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -23,7 +24,7 @@ protected:
   void mousePressEvent(QMouseEvent*) override {
     auto* data = new QMimeData;
     QList<QUrl> urls;
-    for (const QString& f : files_) urls << QUrl::fromLocalFile(f);
+    for (const QString& f : files_) urls << (f.contains(QLatin1String("://")) ? QUrl(f) : QUrl::fromLocalFile(f));
     data->setUrls(urls);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);

@@ -62,6 +62,13 @@ QString OriginOf(const QUrl& url) {
   return origin;
 }
 
+QUrl RefusedNavigationUrl() { return QUrl(QStringLiteral("app://") + QLatin1String(kRefusedHost) + QLatin1Char('/')); }
+
+bool IsRefusedNavigationUrl(const QUrl& url) {
+  return url.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) == 0 &&
+         url.host().toLower() == QLatin1String(kRefusedHost);
+}
+
 bool IsLocalInitiator(const QUrl& initiator) {
   // The host's own navigations (start page, history, reload) have none.
   if (initiator.isEmpty()) return true;
@@ -191,6 +198,10 @@ TAppSchemeHandler::TAppSchemeHandler(const MemoryFileStore* store, QString appFo
 }
 
 void TAppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  if (IsRefusedNavigationUrl(job->requestUrl())) {
+    job->fail(QWebEngineUrlRequestJob::RequestAborted);
+    return;
+  }
   // Packaged files and the disk behind them are for the application's own
   // pages and the host; a request started by any other origin (a web page
   // the window was led to, or a frame of one) is denied.
@@ -280,7 +291,7 @@ void TAppSchemeHandler::serveAppFolder(QWebEngineUrlRequestJob* job) {
 
 void TFileUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   // A new window's first navigation tells who asked for the window.
-  if (TakeExpectedNavigation(info)) return;
+  if (TakeExpectedNavigation(info) || IsRefusedNavigationUrl(info.requestUrl())) return;
   // Which top-level documents the main browser may get, by who led there.
   if (TMainPageGuard* guard = TMainPageGuard::active()) {
     guard->judgeMainFrame(info);

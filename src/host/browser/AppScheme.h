@@ -27,6 +27,12 @@ inline constexpr char kAppFolderHost[] = "appdir";
 // rules (no disk fallback), and an origin of its own, so a pop-up's page
 // cannot reach into the main window's page or its native API.
 inline constexpr char kPopupHost[] = "popup";
+// Where a refused top-level navigation is sent: the scheme handler aborts
+// it, and an aborted navigation leaves the document as it was (a blocked
+// one would put the engine's error page in its place).
+inline constexpr char kRefusedHost[] = "refused";
+QUrl RefusedNavigationUrl();
+bool IsRefusedNavigationUrl(const QUrl& url);
 
 // Registers the scheme (Secure, CorsEnabled, LocalAccessAllowed). Must run
 // before the application object is created.

@@ -3,6 +3,7 @@
 #include "browser/AppScheme.h"
 #include "common/HostLog.h"
 
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInfo>
 
@@ -26,8 +27,20 @@ TMainPageGuard::TMainPageGuard(QWebEnginePage* page, QStringList trustedOrigins)
     : QObject(page), FTrustedOrigins(std::move(trustedOrigins)) {
   FClock.start();
   ActiveGuard() = this;
-  connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-    if (KindOf(url) != browser::AddressKind::Blank) FVouchedBlank = 0;
+  // The engine asks nothing before a navigation to a blank page that a
+  // page of another origin started (a pop-up blanking its opener, to write
+  // into it under the application's caption): once it shows, the window
+  // gets its document back.
+  connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl& url) {
+    if (KindOf(url) != browser::AddressKind::Blank) {
+      FVouchedBlank = 0;
+      FLastDocument = url;
+      return;
+    }
+    if (FVouchedBlank > 0 || !FLastDocument.isValid()) return;
+    DebugOutput(QStringLiteral("Navigation refused: a blank page nobody of the application asked for; back to ") +
+                FLastDocument.toString(QUrl::FullyEncoded));
+    QTimer::singleShot(0, this, [this, page] { LoadAsApplication(page, FLastDocument); });
   });
 }
 
@@ -77,10 +90,7 @@ bool TMainPageGuard::acceptMainFrame(const QUrl& url) {
   // A blank top document is one a page of another origin can write into
   // under the application's caption (a pop-up blanking its opener).
   if (kind == browser::AddressKind::Blank) {
-    if (FVouchedBlank > 0) {
-      --FVouchedBlank;
-      return true;
-    }
+    if (FVouchedBlank > 0) return true;
     DebugOutput(QStringLiteral("Navigation refused: a blank page replaces the window's document only for the host"));
     return false;
   }
@@ -113,7 +123,7 @@ void TMainPageGuard::judgeMainFrame(QWebEngineUrlRequestInfo& info) {
   case browser::Verdict::Refuse:
     DebugOutput(QStringLiteral("Navigation refused for ") + (initiator.isEmpty() ? QStringLiteral("the browser") : initiator) +
                 QStringLiteral(": ") + key);
-    info.block(true);
+    info.redirect(RefusedNavigationUrl());
     return;
   case browser::Verdict::AllowAndTrust:
     FTrusted.add(key.toStdString());

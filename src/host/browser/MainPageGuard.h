@@ -57,6 +57,8 @@ private:
   browser::TrustedDiskAddresses FTrusted;
   // The blank address is the host's only while a load of its own is under way.
   int FVouchedBlank = 0;
+  // The window's last document that was not blank.
+  QUrl FLastDocument;
   QHash<QString, qint64> FDropped;
   QElapsedTimer FClock;
 };

@@ -114,8 +114,10 @@ TChildForm::TChildForm(QWidget* owner, TPopupRouter* router, QWebEngineNewWindow
   }
   // Its first navigation, a packaged address, is moved to the pop-up origin
   // by the watch, which also tells who asked.
+  // A window asked for without a click loads nothing until it is known who
+  // asked (the router loads it then); one after a click goes on at once.
   page->FAdoptedNavigationPending = true;
-  ExpectFirstNavigation(page, request.requestedUrl(), false, std::move(requesterFound),
+  ExpectFirstNavigation(page, request.requestedUrl(), !request.isUserInitiated(), std::move(requesterFound),
                         [](const QUrl& url) { return PopupUrlFor(url); });
   request.openIn(FPage);
 }
@@ -311,8 +313,12 @@ void TPopupRouter::openChild(QWidget* owner, QWebEngineNewWindowRequest& request
                                  TChildForm* form = holder->data();
                                  if (!self || !form) return;
                                  const browser::NewWindowRequest r = self->describe(url, userInitiated, requester);
-                                 if (!self->mayOpen(r, url, false)) form->close();
-                                 else if (!form->isVisible()) form->show();
+                                 if (!self->mayOpen(r, url, false)) {
+                                   form->close();
+                                   return;
+                                 }
+                                 if (!userInitiated) form->page()->load(PopupUrlFor(url));
+                                 if (!form->isVisible()) form->show();
                                });
   *holder = child;
   if (ofMainWindow) {
