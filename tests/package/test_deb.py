@@ -67,11 +67,38 @@ def installed_version(name):
     return version if status.endswith(" installed") else None
 
 
+def provided_versions(name):
+    """What installed packages provide `name` as: their versions ("= v"), or
+    None for a provide without one. Debian 13's t64 packages provide the old
+    names (libcurl4t64 provides libcurl4 (= 8.14.1-2))."""
+    r = run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}\t${Provides}\n"])
+    found = []
+    for line in r.stdout.splitlines():
+        status, _, provides = line.partition("\t")
+        if not status.startswith("ii"):
+            continue
+        for p in provides.split(","):
+            m = re.fullmatch(r"\s*([a-z0-9][a-z0-9.+-]*)(?::\w+)?\s*(?:\(\s*=\s*([^)\s]+)\s*\))?\s*", p)
+            if m and m.group(1) == name:
+                found.append(m.group(2))
+    return found
+
+
 def satisfied(name, op, version):
+    """Whether this system has what the dependency asks for, as dpkg judges
+    it: the package itself, or a package that provides the name (with a
+    version when the dependency names one)."""
+    candidates = []
     have = installed_version(name)
-    if have is None:
-        return False
-    return op is None or run(["dpkg", "--compare-versions", have, op, version]).returncode == 0
+    if have is not None:
+        candidates.append(have)
+    candidates += provided_versions(name)
+    for have in candidates:
+        if op is None:
+            return True
+        if have is not None and run(["dpkg", "--compare-versions", have, op, version]).returncode == 0:
+            return True
+    return False
 
 
 def zip_end_offset(data):
