@@ -779,3 +779,28 @@ def png(width, height, rgba):
     rows = b"".join(b"\x00" + bytes(rgba) * width for _ in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def library_package_names(binaries, stem):
+    """The names that stand for the Debian package holding the library
+    `stem`.so.N that one of `binaries` loads: the package itself and what it
+    provides. They differ between releases (libzip4 or libzip5, libssl3 or
+    libssl3t64, which provides libssl3), so a package's Depends is checked
+    against the system the program was built on. Empty when none loads it."""
+    names = set()
+    for binary in binaries:
+        out = subprocess.run(["ldd", binary], capture_output=True, text=True, timeout=60).stdout
+        for line in out.splitlines():
+            m = re.match(r"\s*(\S+)\s+=>\s+(/\S+)", line)
+            if not m or not re.fullmatch(re.escape(stem) + r"\.so\.\d+(\.\d+)*", m.group(1)):
+                continue
+            owner = subprocess.run(["dpkg", "-S", os.path.realpath(m.group(2))],
+                                   capture_output=True, text=True, timeout=60)
+            if owner.returncode != 0:
+                continue
+            for package in {line.split(":", 1)[0] for line in owner.stdout.splitlines() if ":" in line}:
+                names.add(package)
+                provides = subprocess.run(["dpkg-query", "-W", "-f=${Provides}", package],
+                                          capture_output=True, text=True, timeout=60).stdout
+                names.update(p.split()[0] for p in provides.split(",") if p.strip())
+    return names

@@ -13,7 +13,8 @@ import subprocess
 import unittest
 import uuid
 
-from harness import PACK, HOST, Display, HostProcess, Sandbox, init_project, png, require_tools, set_setting
+from harness import (PACK, HOST, Display, HostProcess, Sandbox, init_project, library_package_names, png,
+                     require_tools, set_setting)
 
 # The places the package may put anything (the package's own folders and
 # files, and the desktop's shared folders it adds a file to).
@@ -101,8 +102,13 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(fields["Architecture"], arch)
         self.assertEqual(fields["Homepage"], "https://apps.example.org/notes")
         depends = {re.match(r"\s*([a-z0-9][a-z0-9.+-]*)", d).group(1) for d in fields["Depends"].split(",")}
-        for needed in ("libqt6webenginecore6", "libqt6webenginecore6-bin", "libqt6widgets6", "libzip4", "libcurl4"):
+        # Names the same on Debian 12 and 13 (libcurl4t64 provides libcurl4).
+        for needed in ("libqt6webenginecore6", "libqt6webenginecore6-bin", "libqt6widgets6", "libcurl4"):
             self.assertIn(needed, depends, fields["Depends"])
+        # libzip4 on Debian 12, libzip5 on 13: the package of the one the host loads.
+        zip_packages = library_package_names([HOST], "libzip")
+        self.assertTrue(zip_packages, "the host loads no libzip")
+        self.assertTrue(zip_packages & depends, (zip_packages, fields["Depends"]))
         self.assertNotIn("evil", fields["Depends"])
         control = run(["dpkg-deb", "-f", deb]).stdout
         self.assertEqual(re.findall(r"^Package:", control, re.M), ["Package:"], control)

@@ -4,6 +4,7 @@ processes the page starts, a damaged program telling the person so, closing
 to a tray that is not there, and the developer tools."""
 import json
 import os
+import re
 import struct
 import subprocess
 import time
@@ -188,14 +189,22 @@ class BrowserDataTest(HostTestCase):
             host = self.start(exe)
             host.wait_console("T: up", timeout=90)
             host.stop()
-        prefs = []
+        files, prefs = [], []
         for folder, _, names in os.walk(data_home):
-            prefs += [os.path.relpath(os.path.join(folder, n), data_home) for n in names if n == "user_prefs.json"]
-        # One file per application, each inside that application's browser data folder.
-        self.assertEqual(len(prefs), 2, prefs)
-        for path in prefs:
-            self.assertRegex(path, r"^Quillacre/MordavineBuilder/\{[0-9A-F-]+\}/EdgeCache/")
+            files += [os.path.relpath(os.path.join(folder, n), data_home) for n in names]
+        prefs = [path for path in files if os.path.basename(path) == "user_prefs.json"]
+        own_folder = r"^Quillacre/MordavineBuilder/\{[0-9A-F-]+\}/"
+        # Nothing the engine writes lies in a folder the applications share.
+        self.assertEqual([path for path in files if not re.match(own_folder, path)], [])
         self.assertFalse(os.path.exists(os.path.join(data_home, "Brennimar")))
+        # Qt 6.4 writes its preferences as soon as a profile exists: one file
+        # per application, each inside that application's browser data
+        # folder. Qt 6.8 writes none there.
+        self.assertIn(len(prefs), (0, 2), prefs)
+        for path in prefs:
+            self.assertRegex(path, own_folder + "EdgeCache/")
+        # Each application has a folder of its own.
+        self.assertEqual(len({re.match(own_folder, path).group(0) for path in files}), 2, files)
 
 
 def elf_section(path, wanted):

@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import CONSOLE, Display, HostProcess, Sandbox  # noqa: E402
+from harness import CONSOLE, Display, HostProcess, Sandbox, library_package_names  # noqa: E402
 
 DEB = os.environ.get("BRENNIMAR_DEB", "")
 
@@ -22,13 +22,19 @@ PACK = "usr/bin/brennimar-pack"
 HOST = "usr/lib/brennimar/brennimar-host"
 DEMO = "usr/share/doc/brennimar/examples/demo"
 
-# Debian 12 packages without which the programs do not start or the page
-# stays blank; every one must be named in Depends.
+# Packages without which the programs do not start or the page stays blank;
+# every one must be named in Depends. These have the same names on Debian 12
+# and 13 (libcurl4t64 provides libcurl4; the host opens libcurl when first
+# used, so it is not among the linked libraries below).
 REQUIRED_DEPENDS = [
-    "libqt6webenginewidgets6", "libqt6webenginecore6",
     "libqt6webenginecore6-bin",  # QtWebEngineProcess, started by the engine, never linked
-    "libqt6widgets6", "libqt6webchannel6",
-    "libzip4", "libssl3", "libsqlite3-0", "libcurl4",
+    "libcurl4",
+]
+# Libraries the programs link, named by the package that holds each on the
+# system that built them (libzip4 or libzip5, libssl3 or libssl3t64).
+REQUIRED_LIBRARIES = [
+    "libQt6WebEngineWidgets", "libQt6WebEngineCore", "libQt6Widgets", "libQt6WebChannel",
+    "libzip", "libcrypto", "libsqlite3",  # libcrypto is in libssl3 (libssl3t64)
 ]
 
 # Everything the package installs lies below one of these.
@@ -61,11 +67,38 @@ def installed_version(name):
     return version if status.endswith(" installed") else None
 
 
+def provided_versions(name):
+    """What installed packages provide `name` as: their versions ("= v"), or
+    None for a provide without one. Debian 13's t64 packages provide the old
+    names (libcurl4t64 provides libcurl4 (= 8.14.1-2))."""
+    r = run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}\t${Provides}\n"])
+    found = []
+    for line in r.stdout.splitlines():
+        status, _, provides = line.partition("\t")
+        if not status.startswith("ii"):
+            continue
+        for p in provides.split(","):
+            m = re.fullmatch(r"\s*([a-z0-9][a-z0-9.+-]*)(?::\w+)?\s*(?:\(\s*=\s*([^)\s]+)\s*\))?\s*", p)
+            if m and m.group(1) == name:
+                found.append(m.group(2))
+    return found
+
+
 def satisfied(name, op, version):
+    """Whether this system has what the dependency asks for, as dpkg judges
+    it: the package itself, or a package that provides the name (with a
+    version when the dependency names one)."""
+    candidates = []
     have = installed_version(name)
-    if have is None:
-        return False
-    return op is None or run(["dpkg", "--compare-versions", have, op, version]).returncode == 0
+    if have is not None:
+        candidates.append(have)
+    candidates += provided_versions(name)
+    for have in candidates:
+        if op is None:
+            return True
+        if have is not None and run(["dpkg", "--compare-versions", have, op, version]).returncode == 0:
+            return True
+    return False
 
 
 def zip_end_offset(data):
@@ -119,6 +152,12 @@ class DebianPackageTest(unittest.TestCase):
         for package in REQUIRED_DEPENDS:
             with self.subTest(required=package):
                 self.assertIn(package, named, fields["Depends"])
+        programs = [os.path.join(self.tree, PACK), os.path.join(self.tree, HOST)]
+        for library in REQUIRED_LIBRARIES:
+            with self.subTest(library=library):
+                packages = library_package_names(programs, library)
+                self.assertTrue(packages, f"neither program loads {library}")
+                self.assertTrue(packages & named, (packages, fields["Depends"]))
         # This machine runs the programs, so every entry names a real Debian
         # package with a version it has: a misspelt name or an impossible
         # version cannot be installed anywhere.

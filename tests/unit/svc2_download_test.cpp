@@ -77,18 +77,24 @@ TEST_F(DownloadTest, SuccessWritesTheFileAndItsFolders) {
 TEST_F(DownloadTest, FailuresLeaveNoFileBehind) {
   struct Case {
     std::string path;
-    std::string error; // prefix of the expected text
+    std::string error; // the expected text's start
+    bool anywhere;     // or a part of it, where libcurl's wording differs between releases
   };
   const Case cases[] = {
-      {"/gone", "HTTP 410: Gone Away"},
-      {"/nothing-here", "HTTP 404: Not Found"},
-      {"/slow", "Operation timed out"},
-      {"/broken", "transfer closed"},
+      {"/gone", "HTTP 410: Gone Away", false},
+      {"/nothing-here", "HTTP 404: Not Found", false},
+      {"/slow", "Operation timed out", false},
+      // "transfer closed with 95000 bytes remaining to read" (libcurl 7.88),
+      // "end of response with 95000 bytes missing" (8.14): both say how much.
+      {"/broken", "95000 bytes", true},
   };
   for (const auto& c : cases) {
     const auto o = downloadToFile(http, server.url(c.path), dir.file("out.bin"), false, 300);
     EXPECT_FALSE(o.success) << c.path;
-    EXPECT_EQ(o.error.rfind(c.error, 0), 0u) << c.path << ": " << o.error;
+    if (c.anywhere)
+      EXPECT_NE(o.error.find(c.error), std::string::npos) << c.path << ": " << o.error;
+    else
+      EXPECT_EQ(o.error.rfind(c.error, 0), 0u) << c.path << ": " << o.error;
     EXPECT_TRUE(filesIn(dir.path()).empty()) << c.path;
   }
   const auto refused = downloadToFile(http, "http://127.0.0.1:1/x", dir.file("out.bin"), false, 2000);

@@ -93,9 +93,10 @@ std::string THTMLEncryption::encrypt(std::string_view plain, const std::string& 
   Secrets s;
   deriveKey(password, s);
   if (RAND_bytes(s.iv.data(), int(kSeedSize)) != 1) throw CipherError("Random source failed");
-  std::string out(kSeedSize + plain.size(), '\0');
-  std::memcpy(out.data(), s.iv.data(), kSeedSize);
-  if (!plain.empty()) std::memcpy(out.data() + kSeedSize, plain.data(), plain.size());
+  std::string out;
+  out.reserve(kSeedSize + plain.size());
+  out.append(reinterpret_cast<const char*>(s.iv.data()), kSeedSize);
+  out.append(plain);
   transform(true, s, reinterpret_cast<unsigned char*>(out.data() + kSeedSize), plain.size());
   return out;
 }
