@@ -1,0 +1,27 @@
+#pragma once
+// The engine's "View page source" and "Save page" entries in a browser's
+// context menu. The engine's own do nothing here (its view-source: page is
+// refused like every engine page, and a page's save is left to whoever
+// started it), and the source of the application's pages is what its author
+// may have stored encrypted. So both are taken out of the menu; in developer
+// mode they are replaced by the host's own: the page's source in a read-only
+// window, and the page saved where the user chooses.
+class QMenu;
+class QWebEngineView;
+
+namespace brn::host {
+
+void ReplacePageSourceEntries(QMenu* menu, QWebEngineView* view, bool developer);
+
+// The document as it now stands (QWebEnginePage::toHtml) in a plain
+// read-only text window titled "Source of <address>".
+void ShowPageSource(QWebEngineView* view);
+
+// Asks where to save the page ("Save Page As") and saves it: one MHTML file,
+// or for a name ending in ".html" or ".htm" the document with a folder of
+// what it uses beside it. Both are made from the page as the engine holds
+// it (the engine's "HTML only" form would fetch the address again, which
+// gives nothing for the application's own pages).
+void SavePageAs(QWebEngineView* view);
+
+} // namespace brn::host
