@@ -19,6 +19,14 @@ PAGE = """<!DOCTYPE html><html><head><title>Source</title></head><body style="he
 </body></html>""" % MARKER
 
 
+OPENER = """<!DOCTYPE html><html><head><title>Opener</title></head><body><script>
+window.addEventListener("load", function () { window.open("popup.html", "_blank", "width=500,height=400"); });
+</script></body></html>"""
+POPUP = """<!DOCTYPE html><html><head><title>Popup</title></head><body style="height: 100vh"><p>%s</p>
+<script>console.log('P: loaded ' + performance.getEntriesByType('navigation')[0].type);</script>
+</body></html>""" % MARKER
+
+
 class PageSourceTest(HostTestCase):
     window_manager = True
 
@@ -101,6 +109,21 @@ class PageSourceTest(HostTestCase):
                         self.assertIn("MIME-Version: 1.0", saved)
                     else:
                         self.assertRegex(saved, re.compile(r"<html", re.I))
+                host.stop()
+
+    def test_popup_menu_has_no_page_source_entries(self):
+        # A pop-up's menu is the engine's without them, in developer mode too.
+        for developer in ("False", "True"):
+            with self.subTest(developer=developer):
+                exe = self.build("popsource-" + developer.lower(), {"index.html": OPENER, "popup.html": POPUP},
+                                 settings={"window.title": "Opener", "appTitle": "PopChild", "titleType": "0",
+                                           "advanced.popupAction": "5", "advanced.developer": developer})
+                host = self.start(exe)
+                host.wait_line(r"^popup console: .*P: loaded navigate", timeout=60)
+                popup = self.display.wait_window("^PopChild$", timeout=30)[0]
+                self.until(popup, ["Up", "Return"],
+                           lambda: any(re.match(r"^popup console: .*P: loaded reload", l) for l in host.lines))
+                self.assertFalse(self.display.find_windows("^Source of "))
                 host.stop()
 
 
