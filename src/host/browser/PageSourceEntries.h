@@ -11,6 +11,8 @@ class QWebEngineView;
 
 namespace brn::host {
 
+// Takes the engine's two entries out of `menu` (the view's standard menu);
+// with `developer`, the host's own take their places.
 void ReplacePageSourceEntries(QMenu* menu, QWebEngineView* view, bool developer);
 
 // The document as it now stands (QWebEnginePage::toHtml) in a plain
@@ -20,8 +22,8 @@ void ShowPageSource(QWebEngineView* view);
 // Asks where to save the page ("Save Page As") and saves it: one MHTML file,
 // or for a name ending in ".html" or ".htm" the document with a folder of
 // what it uses beside it. Both are made from the page as the engine holds
-// it (the engine's "HTML only" form would fetch the address again, which
-// gives nothing for the application's own pages).
+// it (the engine's "HTML only" form saves nothing of the application's own
+// pages).
 void SavePageAs(QWebEngineView* view);
 
 } // namespace brn::host
