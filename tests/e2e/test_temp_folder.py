@@ -2,8 +2,8 @@
 who shares the temporary folder: whatever they prepare there before the
 program starts (a link at the folder's old name or at our per-user folder's
 name, a folder of theirs with a link inside), the program works in a private
-folder of its own, and its normal close deletes only that folder: every file
-of the folder a link points at survives."""
+folder of its own, and its normal close deletes only that folder (a link in
+it goes as a link): every file of the folder a link points at survives."""
 import os
 import re
 import stat
@@ -97,9 +97,11 @@ class TempFolderTest(HostTestCase):
                 st = os.lstat(folder)
                 self.assertTrue(stat.S_ISDIR(st.st_mode))
                 self.assertEqual((st.st_uid, stat.S_IMODE(st.st_mode)), (0, 0o700))
-                # Something of the program's own in it, to be deleted.
+                # Something of the program's own in it, to be deleted, and a
+                # link in it to the victim folder, which must go as a link.
                 with open(os.path.join(folder, "scratch.txt"), "w") as f:
                     f.write("temporary")
+                os.symlink(self.victim, os.path.join(folder, "to-victim"))
 
                 window = self.display.wait_window("^Demo : Home$", timeout=30)[0]
                 self.display.request_close(window)
