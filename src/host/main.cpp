@@ -6,6 +6,7 @@
 #include "common/QtText.h"
 #include "common/Text.h"
 #include "dev/DevelopmentMode.h"
+#include "platform/ProcessMemory.h"
 #include "settings/ProjectManager.h"
 #include "startup/DisplayPlatform.h"
 #include "startup/EngineArguments.h"
@@ -52,6 +53,9 @@ using brn::host::ShowMessage;
 } // namespace
 
 int main(int argc, char* argv[]) {
+  // Not readable by other processes of the user from the start: the settings
+  // read below are decrypted. Developer mode opens it up again once known.
+  const std::string notPrivate = brn::platform::SetProcessDumpable(false);
   // The browser's sandbox cannot run as root; ordinary users keep it.
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -88,6 +92,13 @@ int main(int argc, char* argv[]) {
     switches = brn::host::EngineSwitchesFor(qs(s.AutoPlay), qs(s.DisableWebSecurity), qs(s.BrowserArgs),
                                             qs(s.BrowserColorScheme));
     given = brn::host::WithoutOutsideEngineSwitches(given, brn::text::iequals(s.Developer, "true"));
+    // The decrypted content is about to be read into this process: no other
+    // process of the user may read its memory, and a crash leaves no core
+    // file, unless the project is being developed (then a debugger may attach).
+    const std::string failed = brn::platform::KeepsMemoryPrivate(s.Developer)
+                                   ? notPrivate + brn::platform::MakeProcessMemoryPrivate()
+                                   : brn::platform::SetProcessDumpable(true);
+    if (!failed.empty()) brn::host::DebugOutput(QStringLiteral("Process memory: ") + qs(failed));
   }
   ProgramArguments programArgs(brn::host::WithEngineSwitches(given, switches));
 

@@ -138,7 +138,7 @@ TEST(WindowRules, FoldersAndSafeNames) {
   const AppFolders f = AppFoldersFor(QStringLiteral("/opt/app/bin/tool"), QStringLiteral("/tmp"), QString(),
                                      QStringLiteral("/home/u"), QStringLiteral("{GUID}"));
   EXPECT_EQ(f.AppFolder, QStringLiteral("/opt/app/bin/"));
-  EXPECT_EQ(f.AppTempFolder, QStringLiteral("/tmp/{GUID}/"));
+  EXPECT_EQ(f.TempFolder, QStringLiteral("/tmp/"));
   EXPECT_EQ(f.AppDataFolder, QStringLiteral("/home/u/.local/share/Quillacre/MordavineBuilder/{GUID}/"));
   EXPECT_EQ(f.BrowserDataFolder, f.AppDataFolder + QStringLiteral("EdgeCache/"));
   EXPECT_EQ(f.UserSettingsKey, QStringLiteral("Software\\Quillacre\\MordavineBuilder\\{GUID}"));

@@ -149,8 +149,12 @@ class PackagedContentTest(HostTestCase):
         host = self.start(exe)
         host.wait_console("T: loaded")
         self.display.wait_window("^Demo : Home$", timeout=20)
-        temp_folder = os.path.join(self.sandbox.tmp, guid)
+        # The temporary folder is the application's, in the user's private runtime folder.
+        temp_folder = os.path.join(self.sandbox.runtime, guid)
+        self.assertEqual(host.wait_line(r"^webViewPath=(.*)$").group(1), temp_folder + "/")
         self.assertTrue(os.path.isdir(temp_folder))
+        self.assertEqual(os.stat(temp_folder).st_mode & 0o7777, 0o700)
+        self.assertFalse(os.path.exists(os.path.join(self.sandbox.tmp, guid)))
         data_folder = os.path.join(self.sandbox.home, ".local", "share", "Quillacre", "MordavineBuilder", guid)
         self.assertTrue(os.path.isdir(os.path.join(data_folder, "EdgeCache")))
         # The caption's close button ends the program (MinToTrayOnClose is "False").

@@ -38,13 +38,16 @@ std::string followLinks(std::string path) {
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(followLinks(path)) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, FileAccess access) : target_(followLinks(path)) {
   struct stat existing {};
   const bool exists = ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  // New files get the usual 0666 less the umask, as any created file would.
-  fd_ = createTempBeside(target_, temp_, 0666);
+  const mode_t limit = access == FileAccess::OwnerOnly ? 07700 : 07777;
+  // New files get the usual mode less the umask, as any created file would;
+  // an existing file's bits are set exactly, whatever the umask.
+  const mode_t mode = (exists ? existing.st_mode & 07777 : 0666) & limit;
+  fd_ = createTempBeside(target_, temp_, mode);
   if (fd_ < 0) throwLastError();
-  if (exists) (void)::fchmod(fd_, existing.st_mode & 07777);
+  if (exists) (void)::fchmod(fd_, mode);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -95,8 +98,8 @@ void AtomicFileWriter::commitWithoutReplacing() {
   close();
 }
 
-void writeFileAtomically(const std::string& path, std::string_view bytes) {
-  AtomicFileWriter writer(path);
+void writeFileAtomically(const std::string& path, std::string_view bytes, FileAccess access) {
+  AtomicFileWriter writer(path, access);
   writer.write(bytes);
   writer.commit();
 }

@@ -9,13 +9,20 @@
 
 namespace brn::platform {
 
+// Who may read the saved file.
+enum class FileAccess {
+  AsCreated, // a new file as any created one (0666 less the umask); an existing one keeps its bits
+  OwnerOnly, // a new file 0600; an existing one keeps its bits less those of the group and others
+};
+
 class AtomicFileWriter {
 public:
   // Starts a new content for `path` (its folder must exist). A symbolic link
   // at `path` is followed, so the link stays and its target gets the bytes.
-  // An existing file keeps its permission bits. Throws std::runtime_error
-  // with the system's text.
-  explicit AtomicFileWriter(const std::string& path);
+  // The permission bits follow `access`; the temporary file has them from
+  // the start, so its bytes are never open to more readers than the final
+  // file's. Throws std::runtime_error with the system's text.
+  explicit AtomicFileWriter(const std::string& path, FileAccess access = FileAccess::AsCreated);
   // Drops the temporary file unless commit() succeeded.
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -44,6 +51,7 @@ private:
 };
 
 // Writes the whole content in one go.
-void writeFileAtomically(const std::string& path, std::string_view bytes);
+void writeFileAtomically(const std::string& path, std::string_view bytes,
+                         FileAccess access = FileAccess::AsCreated);
 
 } // namespace brn::platform

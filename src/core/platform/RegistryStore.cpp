@@ -1,6 +1,9 @@
 #include "platform/RegistryStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +47,25 @@ constexpr const char* kSchema =
 constexpr std::int64_t kRoot = 0;
 // Two programs writing at once wait for each other this long at most.
 constexpr int kBusyTimeoutMs = 10000;
+
+// The hive keeps what the user and the applications chose (permission
+// answers among it): only the user reads it. The file is made 0600 before
+// SQLite opens it, and SQLite gives its -wal, -shm and -journal files the
+// database file's mode. Files left looser by an older version are tightened.
+void makeOwnerOnly(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return; // SQLite reports what is wrong with the path
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+    (void)::fchmod(fd, st.st_mode & 07700);
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string side = path + suffix;
+    struct stat ss {};
+    if (::lstat(side.c_str(), &ss) == 0 && S_ISREG(ss.st_mode) && ss.st_uid == ::geteuid() && (ss.st_mode & 077) != 0)
+      (void)::chmod(side.c_str(), ss.st_mode & 07700);
+  }
+}
 
 } // namespace
 
@@ -157,8 +179,15 @@ void RegistryStore::fail(std::string_view what) {
 sqlite3* RegistryStore::db() {
   if (db_) return db_;
   std::error_code ec;
+  // SQLite's names for a database without a file.
+  const bool inMemory = path_.empty() || path_ == ":memory:";
   const auto folder = std::filesystem::path(path_).parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (!folder.empty() && !inMemory) {
+    // The hive's own folder is made private; the folders above it as usual.
+    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+    ::mkdir(folder.c_str(), 0700);
+  }
+  if (!inMemory) makeOwnerOnly(path_);
 
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(path_.c_str(), &handle,

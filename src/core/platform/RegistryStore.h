@@ -42,7 +42,8 @@ public:
 
 class RegistryStore {
 public:
-  // The database file is created (with its folder) on first use.
+  // The database file is created (with its folder) on first use, readable
+  // by the user only (file 0600, a new folder 0700).
   explicit RegistryStore(std::string databasePath);
   ~RegistryStore();
   RegistryStore(const RegistryStore&) = delete;

@@ -56,7 +56,8 @@ std::vector<std::pair<std::string, std::string>> parseVariablesFile(std::string_
 
 std::size_t saveVariablesFile(const VariablesStore& store, const std::string& path) {
   createParentFolders(path);
-  writeFileAtomically(path, formatVariablesFile(store, localDateTimeText(std::time(nullptr))));
+  // The page's variables may hold secrets: only the user reads the file.
+  writeFileAtomically(path, formatVariablesFile(store, localDateTimeText(std::time(nullptr))), FileAccess::OwnerOnly);
   return store.size();
 }
 

@@ -29,7 +29,9 @@ std::string formatVariablesFile(const VariablesStore& store, std::string_view ge
 // The name/value pairs of a file's bytes, in file order (duplicates kept).
 std::vector<std::pair<std::string, std::string>> parseVariablesFile(std::string_view bytes);
 
-// Writes the file (replacing it atomically, folders created); returns the count.
+// Writes the file (replacing it atomically, folders created), readable by the
+// user only (a new file 0600; an existing one loses group and other bits);
+// returns the count.
 std::size_t saveVariablesFile(const VariablesStore& store, const std::string& path);
 // Merges the file into the store; returns how many lines set a variable.
 std::size_t loadVariablesFile(VariablesStore& store, const std::string& path);

@@ -142,7 +142,10 @@ const std::vector<Section>& sections() {
            {"saveUserWinPos", &P::SaveUserWinPos, K::Flag, {}, 0, 0,
             "the window's place and size are saved on close and restored at the next start"},
            {"centerWin", &P::CenterWin, K::Flag, {}, 0, 0, "the window opens centred on the screen"},
-           {"developer", &P::Developer, K::Flag, {}, 0, 0, "the browser's developer tools (F12) are available"},
+           {"developer", &P::Developer, K::Flag, {}, 0, 0,
+            "the browser's developer tools (F12) are available, the context menu has View page source and Save "
+            "page, and debuggers may attach to the program (otherwise its memory is closed to other processes "
+            "and it writes no core file)"},
            {"disableAboutFrm", &P::DisableAboutFrm, K::Flag, {}, 0, 0, "the menus have no About entry"},
            {"allStyles", &P::AllStyles, K::Flag, {}, 0, 0, kPackingOnly},
            {"allLanguages", &P::AllLanguages, K::Flag, {}, 0, 0,

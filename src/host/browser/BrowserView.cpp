@@ -5,6 +5,7 @@
 #include "browser/LeavePageQuestion.h"
 #include "browser/MainPageGuard.h"
 #include "browser/PagePrinting.h"
+#include "browser/PageSourceEntries.h"
 #include "common/HostLog.h"
 #include "dev/DevelopmentMode.h"
 
@@ -46,8 +47,17 @@ bool TBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
 }
 
 void TBrowserView::contextMenuEvent(QContextMenuEvent* event) {
-  if (onContextMenu) onContextMenu(event);
-  else QWebEngineView::contextMenuEvent(event);
+  if (onContextMenu) {
+    onContextMenu(event);
+    return;
+  }
+  // A browser without a rule of its own (a pop-up): the engine's menu as
+  // it is, less the page-source entries.
+  QMenu* menu = createStandardContextMenu();
+  if (!menu) return;
+  ReplacePageSourceEntries(menu, this, false);
+  menu->setAttribute(Qt::WA_DeleteOnClose, true);
+  menu->popup(event->globalPos());
 }
 
 namespace {
@@ -61,6 +71,8 @@ void TBrowserView::showDefaultContextMenu(QContextMenuEvent* event, bool dropIns
                                           const std::function<void()>& inspect) {
   QMenu* menu = createStandardContextMenu();
   if (!menu) return;
+  // The developer's menu (with "Inspect") has the host's page-source entries.
+  ReplacePageSourceEntries(menu, this, !dropInspect);
   const QList<QAction*> actions = menu->actions();
   if (dropInspect) {
     for (auto it = actions.rbegin(); it != actions.rend(); ++it)

@@ -35,8 +35,10 @@ public:
   using QWebEngineView::QWebEngineView;
   std::function<void(QContextMenuEvent*)> onContextMenu;
   // The browser's own menu for the last request (used by the window's rule).
-  // Without `dropInspect`, a menu that lacks the browser's "Inspect" entry
-  // gets one that calls `inspect` (when given).
+  // Without `dropInspect` (the developer's menu), a menu that lacks the
+  // browser's "Inspect" entry gets one that calls `inspect` (when given), and
+  // "View page source" and "Save page" are the host's (PageSourceEntries.h);
+  // with it, those two are left out.
   void showDefaultContextMenu(QContextMenuEvent* event, bool dropInspect, const std::function<void()>& inspect = {});
 
 protected:

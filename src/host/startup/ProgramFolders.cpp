@@ -6,7 +6,13 @@
 #include "dev/DevelopmentMode.h"
 #include "startup/StartUp.h"
 
+#include "common/HostLog.h"
+#include "platform/AppTempFolder.h"
+
 #include <QDir>
+#include <QFile>
+
+#include <unistd.h>
 
 namespace brn::host {
 
@@ -37,10 +43,19 @@ void TProgramFolders::SetUpIdentity() {
     if (!g.AppFolder.endsWith(QLatin1Char('/'))) g.AppFolder += QLatin1Char('/');
   }
   g.TempFolder = FFolders.TempFolder;
-  g.AppTempFolder = FFolders.AppTempFolder;
 }
 
-void TProgramFolders::MakeTemporaryFolder() { QDir().mkpath(Globals().AppTempFolder); }
+void TProgramFolders::MakeTemporaryFolder() {
+  THostGlobals& g = Globals();
+  const auto choice = platform::ChooseAppTempFolder(qgetenv("XDG_RUNTIME_DIR").toStdString(),
+                                                    QFile::encodeName(QDir::tempPath()).toStdString(), geteuid(),
+                                                    QFile::encodeName(g.AppId).toStdString());
+  if (!choice.note.empty())
+    DebugOutput(QStringLiteral("Temporary folder: ") + QFile::decodeName(QByteArray::fromStdString(choice.note)));
+  g.AppTempFolder.clear();
+  if (choice.folder.empty()) return;
+  g.AppTempFolder = QFile::decodeName(QByteArray::fromStdString(choice.folder)) + QLatin1Char('/');
+}
 
 void TProgramFolders::SetUpUserDataFolder() {
   THostGlobals& g = Globals();
@@ -52,7 +67,9 @@ void TProgramFolders::SetUpUserDataFolder() {
 
 void TProgramFolders::RemoveTemporaryFolder() {
   const THostGlobals& g = Globals();
-  if (IsPlainFolderName(g.AppId)) RemoveFolder(g.AppTempFolder);
+  // Chosen as a private folder of ours at start; links are still never followed.
+  if (!g.AppTempFolder.isEmpty())
+    platform::RemoveFolderWithoutFollowingLinks(QFile::encodeName(g.AppTempFolder).toStdString(), geteuid());
 }
 
 void TProgramFolders::RemoveBrowserData() {

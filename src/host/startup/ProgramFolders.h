@@ -29,14 +29,15 @@ public:
   // The executable, the application's identity and content password, and
   // the folders other than the per-user ones.
   void SetUpIdentity();
-  // The temporary folder, made.
+  // The temporary folder: a private folder of this user (platform/AppTempFolder.h),
+  // made; none when no private place could be had.
   void MakeTemporaryFolder();
   // The per-user data and browser data folders; the data folder is made.
   void SetUpUserDataFolder();
 
-  // On close: the temporary folder, and (once the browser is gone) the
-  // browser's data. Both are named after the application's identity, so
-  // they go only when that is one plain folder name.
+  // On close: the temporary folder (never through a link), and (once the
+  // browser is gone) the browser's data, which is named after the
+  // application's identity and so goes only when that is one plain folder name.
   void RemoveTemporaryFolder();
   void RemoveBrowserData();
 

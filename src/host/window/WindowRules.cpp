@@ -45,7 +45,6 @@ AppFolders AppFoldersFor(const QString& exePath, const QString& tempPath, const 
   AppFolders f;
   f.AppFolder = withSlash(QFileInfo(exePath).absolutePath());
   f.TempFolder = withSlash(tempPath);
-  f.AppTempFolder = withSlash(f.TempFolder + appId);
   const QString dataHome = xdgDataHome.isEmpty() ? withSlash(home) + QStringLiteral(".local/share") : xdgDataHome;
   f.AppDataFolder = withSlash(withSlash(dataHome) + QStringLiteral("Quillacre/MordavineBuilder/") + appId);
   f.BrowserDataFolder = f.AppDataFolder + QStringLiteral("EdgeCache/");

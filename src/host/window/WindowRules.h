@@ -29,9 +29,10 @@ struct StyleChoice {
 };
 StyleChoice StyleChoiceFor(const QStringList& args);
 
-// Program-wide folders (each with a trailing "/").
+// Program-wide folders (each with a trailing "/"). The application's
+// temporary folder is chosen apart, on the file system (platform/AppTempFolder.h).
 struct AppFolders {
-  QString AppFolder, TempFolder, AppTempFolder, AppDataFolder, BrowserDataFolder, UserSettingsKey;
+  QString AppFolder, TempFolder, AppDataFolder, BrowserDataFolder, UserSettingsKey;
 };
 // `xdgDataHome` may be empty: then `home` + "/.local/share" is used.
 AppFolders AppFoldersFor(const QString& exePath, const QString& tempPath, const QString& xdgDataHome,
