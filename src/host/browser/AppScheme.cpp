@@ -1,5 +1,6 @@
 #include "browser/AppScheme.h"
 
+#include "browser/DownloadSources.h"
 #include "browser/PageScripts.h"
 #include "content/DirectivePrologue.h"
 #include "content/MemoryFileStore.h"
@@ -277,6 +278,8 @@ void TAppSchemeHandler::serveAppFolder(QWebEngineUrlRequestJob* job) {
 }
 
 void TFileUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  // Downloads are judged by who asked for their address.
+  NoteRequestInitiator(info);
   const QUrl url = info.requestUrl();
   const QString scheme = url.scheme().toLower();
   const browser::AddressKind kind = KindOf(url);
