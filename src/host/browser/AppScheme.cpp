@@ -1,5 +1,6 @@
 #include "browser/AppScheme.h"
 
+#include "browser/DownloadSources.h"
 #include "browser/MainPageGuard.h"
 #include "browser/PageScripts.h"
 #include "browser/RequesterProbe.h"
@@ -290,6 +291,8 @@ void TAppSchemeHandler::serveAppFolder(QWebEngineUrlRequestJob* job) {
 }
 
 void TFileUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  // Downloads are judged by who asked for their address.
+  NoteRequestInitiator(info);
   // A new window's first navigation tells who asked for the window.
   if (TakeExpectedNavigation(info) || IsRefusedNavigationUrl(info.requestUrl())) return;
   // Which top-level documents the main browser may get, by who led there.

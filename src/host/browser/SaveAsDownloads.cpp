@@ -1,10 +1,15 @@
 #include "browser/SaveAsDownloads.h"
 
+#include "browser/DownloadDialogs.h"
 #include "browser/DownloadNames.h"
+#include "browser/DownloadSources.h"
 #include "common/HostLog.h"
 #include "common/TermSignalWatch.h"
+#include "platform/PartialDownloads.h"
 #include "platform/SiblingTemp.h"
-#include "services/DialogServiceQt.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +159,12 @@ QStringList openEngineTempFiles(const QWebEngineProfile* profile) {
   return found;
 }
 
+qint64 nowMs() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock.elapsed();
+}
+
 QString plainName(const QWebEngineDownloadRequest* download) {
   return QString::fromStdString(download::plainFileName(download->suggestedFileName().toStdString()));
 }
@@ -161,10 +172,57 @@ QString plainName(const QWebEngineDownloadRequest* download) {
 } // namespace
 
 TSaveAsDownloads::TSaveAsDownloads(QWebEngineProfile* profile, QWebEnginePage* mainPage, bool saveAs,
-                                   AskPath askPath)
-    : QObject(profile), FProfile(profile), FMainPage(mainPage), FSaveAs(saveAs), FAskPath(std::move(askPath)) {
+                                   TDownloadDialogs* dialogs, std::function<QStringList()> ownOrigins)
+    : QObject(profile), FProfile(profile), FMainPage(mainPage), FSaveAs(saveAs), FDialogs(dialogs),
+      FOwnOrigins(std::move(ownOrigins)) {
+  // What a killed program's downloads left goes first; then this program's
+  // own record.
+  if (const QString data = profile->persistentStoragePath(); !data.isEmpty()) {
+    const std::string folder = QFile::encodeName(QDir(data).filePath(QStringLiteral("partial-downloads"))).toStdString();
+    if (const std::size_t removed = platform::removeAbandonedPartials(folder))
+      DebugOutput(QStringLiteral("Removed %1 partial download file(s) of an earlier run").arg(removed));
+    FRecord = std::make_unique<platform::PartialDownloadRecord>(folder);
+  }
+  if (FDialogs) {
+    FDialogs->whileAsking = [this] { recordEngineFiles(); };
+    FDialogs->onUserInput = [this] { FGate.userInput(nowMs()); };
+  }
   connect(profile, &QWebEngineProfile::downloadRequested, this, &TSaveAsDownloads::downloadRequested);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &TSaveAsDownloads::terminating);
   new TTermSignalWatch(this, [this] { terminating(); });
+}
+
+TSaveAsDownloads::~TSaveAsDownloads() = default;
+
+void TSaveAsDownloads::record(quint32 id, const QStringList& files) {
+  FRecorded[id] << files;
+  if (FRecord)
+    for (const QString& file : files) FRecord->add(QFile::encodeName(file).toStdString());
+}
+
+void TSaveAsDownloads::forget(quint32 id) {
+  const QStringList files = FRecorded.take(id);
+  if (FRecord)
+    for (const QString& file : files) FRecord->forget(QFile::encodeName(file).toStdString());
+}
+
+void TSaveAsDownloads::recordEngineFiles() {
+  const QStringList open = openEngineTempFiles(FProfile);
+  for (const QString& file : open)
+    if (!FEngineFiles.contains(file)) {
+      FEngineFiles.insert(file);
+      if (FRecord) FRecord->add(QFile::encodeName(file).toStdString());
+    }
+  // A file the engine has renamed into its target (or removed) is no
+  // longer open under that name.
+  for (auto it = FEngineFiles.begin(); it != FEngineFiles.end();) {
+    if (open.contains(*it)) {
+      ++it;
+      continue;
+    }
+    if (FRecord) FRecord->forget(QFile::encodeName(*it).toStdString());
+    it = FEngineFiles.erase(it);
+  }
 }
 
 void TSaveAsDownloads::downloadRequested(QWebEngineDownloadRequest* download) {
@@ -191,10 +249,35 @@ void TSaveAsDownloads::downloadRequested(QWebEngineDownloadRequest* download) {
     acceptInto(download, file.absolutePath(), file.fileName());
     return;
   }
+  recordEngineFiles();
+  const DownloadSource source = SourceOfDownload(download->url(), FOwnOrigins ? FOwnOrigins() : QStringList());
+  if (!source.own) {
+    foreignDownload(download, source.origin);
+    return;
+  }
   if (FSaveAs)
     saveAs(download);
   else
     saveToFolder(download);
+}
+
+void TSaveAsDownloads::foreignDownload(QWebEngineDownloadRequest* download, const QString& origin) {
+  DebugOutput(QStringLiteral("Download of another page (") + origin + QStringLiteral("): ") + download->url().toString());
+  const std::string key = origin.toStdString();
+  browser::DownloadStep step = FGate.consider(key, FDialogs && FDialogs->open() > 0, nowMs());
+  if (step == browser::DownloadStep::AskMultiple) {
+    const QPointer<QWebEngineDownloadRequest> guard(download);
+    const bool allow = FDialogs && FDialogs->askMultiple(origin);
+    DebugOutput(QStringLiteral("Multiple downloads of ") + origin + (allow ? QStringLiteral(": allowed") : QStringLiteral(": blocked")));
+    step = FGate.multipleAnswered(key, allow);
+    if (!guard || download->state() != QWebEngineDownloadRequest::DownloadRequested) return;
+  }
+  if (step == browser::DownloadStep::Refuse || !FDialogs) {
+    refuse(download, FGate.blocked(key) ? QStringLiteral("downloads of ") + origin + QStringLiteral(" are stopped")
+                                        : QStringLiteral("another question is open"));
+    return;
+  }
+  saveAs(download);
 }
 
 void TSaveAsDownloads::saveToFolder(QWebEngineDownloadRequest* download) {
@@ -213,19 +296,17 @@ void TSaveAsDownloads::saveToFolder(QWebEngineDownloadRequest* download) {
   const QString fileName = QString::fromStdString(*name);
   download->setDownloadDirectory(folder);
   download->setDownloadFileName(fileName);
+  const QString placed = QDir(folder).filePath(fileName);
+  record(download->id(), {placed + QStringLiteral(".download"), placed + QStringLiteral(".crdownload")});
   if (!acceptInto(download, folder, fileName)) return;
-  FPlaced.insert(download->id(), QDir(folder).filePath(fileName));
+  FPlaced.insert(download->id(), placed);
 }
 
 void TSaveAsDownloads::saveAs(QWebEngineDownloadRequest* download) {
   const QString name = plainName(download);
   const QPointer<QWebEngineDownloadRequest> guard(download);
   std::optional<std::string> chosen;
-  try {
-    chosen = FAskPath(name.toStdString());
-  } catch (const std::exception& e) {
-    DebugOutput(QStringLiteral("Save File As failed: ") + QString::fromStdString(e.what()));
-  }
+  if (FDialogs) chosen = FDialogs->askWhere(name.toStdString());
   // The dialog ran its own event loop: the download may have gone meanwhile.
   if (!guard || download->state() != QWebEngineDownloadRequest::DownloadRequested) return;
   if (!chosen || chosen->empty()) {
@@ -244,6 +325,7 @@ void TSaveAsDownloads::saveAs(QWebEngineDownloadRequest* download) {
     return;
   }
   auto* pending = new TPendingDownload(this, target, QFileInfo(QString::fromStdString(temp)).absoluteFilePath(), fd);
+  record(download->id(), pending->files());
   pending->watch(download);
   if (!acceptInto(download, folder, QFileInfo(QString::fromStdString(temp)).fileName())) {
     delete pending; // its temporary file goes with it
@@ -263,7 +345,10 @@ bool TSaveAsDownloads::acceptInto(QWebEngineDownloadRequest* download, const QSt
   const quint32 id = download->id();
   connect(download, &QWebEngineDownloadRequest::stateChanged, this,
           [this, id](QWebEngineDownloadRequest::DownloadState state) {
-            if (ended(state)) FPlaced.remove(id);
+            if (ended(state)) {
+              FPlaced.remove(id);
+              forget(id);
+            }
           });
   download->accept();
   return true;
@@ -272,6 +357,7 @@ bool TSaveAsDownloads::acceptInto(QWebEngineDownloadRequest* download, const QSt
 void TSaveAsDownloads::refuse(QWebEngineDownloadRequest* download, const QString& why) {
   DebugOutput(QStringLiteral("Download refused (") + why + QStringLiteral("): ") + download->suggestedFileName());
   download->cancel();
+  forget(download->id());
 }
 
 bool TSaveAsDownloads::nameTaken(const QString& folder, const QString& name) const {
@@ -298,17 +384,13 @@ void TSaveAsDownloads::terminating() {
     if (pending) leftovers << pending->files();
   for (const QString& path : std::as_const(leftovers))
     if (std::remove(QFile::encodeName(path).constData()) == 0) DebugOutput(QStringLiteral("Removed ") + path);
+  if (FRecord) FRecord->removeAll();
 }
 
-void InstallDownloadHandling(QWebEngineProfile* profile, QWebEnginePage* mainPage, const QString& useSaveAsDownloader) {
+void InstallDownloadHandling(QWidget* mainWindow, QWebEngineProfile* profile, QWebEnginePage* mainPage,
+                             const QString& useSaveAsDownloader, std::function<QStringList()> ownOrigins) {
   const bool saveAs = useSaveAsDownloader.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-  new TSaveAsDownloads(profile, mainPage, saveAs, [](const std::string& proposedName) {
-    platform::FileDialogRequest request;
-    request.title = "Save File As";
-    request.fileName = proposedName;
-    TDialogService dialogs(nullptr);
-    return dialogs.saveFile(request, true);
-  });
+  new TSaveAsDownloads(profile, mainPage, saveAs, new TDownloadDialogs(mainWindow), std::move(ownOrigins));
 }
 
 } // namespace brn::host
