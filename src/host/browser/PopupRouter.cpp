@@ -214,7 +214,7 @@ void TPopupRouter::mainWindowRequest(QWebEngineNewWindowRequest& request) {
     if (handToDesktop()) OpenUrlInNewBrowserWindow(address);
     return;
   case popup::Action::DefaultBrowser:
-    if (handToDesktop()) OpenUrlInDefaultBrowser(address);
+    if (handToDesktop()) OpenUrlInDefaultBrowser(address, FMainPage.data());
     return;
   case popup::Action::ChildWindow: {
     if (!FMainWindow || !profile() || !mayOpen(FMainPage, url, false)) return;
