@@ -179,6 +179,7 @@ bool TPageDialogs::run(Kind kind, const QUrl& origin, const QString& text, const
   const bool stop = box && box->stopChosen();
   if (accepted && result) *result = box->value();
   if (box) box->deleteLater();
+  FOpen = nullptr;
   if (owner) owner->removeEventFilter(this);
   if (view) view->setEnabled(true);
   dialogClosed(site, stop);
@@ -198,7 +199,8 @@ bool TPageDialogs::eventFilter(QObject* watched, QEvent* event) {
   // while the page still waits for its dialog: the dialog goes first, and
   // the window once the page is out of it. Other windows decide for
   // themselves (the main window's close ends every page dialog).
-  if (event->type() == QEvent::Close && window && FOpen && window->testAttribute(Qt::WA_DeleteOnClose)) {
+  if (event->type() == QEvent::Close && window && FOpen && FOpen->isVisible() &&
+      window->testAttribute(Qt::WA_DeleteOnClose)) {
     event->ignore();
     FWindowClosing = true;
     FCloseAfterDialog = true;
@@ -245,7 +247,7 @@ void TPageDialogs::CloseWindowOf(QWidget* dialog) {
 }
 
 QCheckBox* TPageDialogs::StopCheckBox(QWidget* parent) {
-  return new QCheckBox(QStringLiteral("&Prevent this page from creating additional dialogs"), parent);
+  return new QCheckBox(QStringLiteral("Prevent this page from creating additional &dialogs"), parent);
 }
 
 } // namespace brn::host

@@ -57,7 +57,7 @@ public:
   static void SetPersonCloses(QWidget* window, std::function<void()> close);
   // The person asked to close the window that holds `dialog`.
   static void CloseWindowOf(QWidget* dialog);
-  // "Prevent this page from creating additional dialogs".
+  // "Prevent this page from creating additional dialogs" (Alt+D).
   static QCheckBox* StopCheckBox(QWidget* parent);
 
 protected:

@@ -14,6 +14,7 @@
 #include <QWebEngineView>
 
 #include <memory>
+#include <utility>
 
 namespace brn::host {
 
@@ -45,7 +46,14 @@ void PrintWithDialog(QWebEngineView* view, bool offerStop, std::function<void(bo
   dialog->setAttribute(Qt::WA_DeleteOnClose, true);
   QPointer<QCheckBox> stop = offerStop ? AddStopCheckBox(*dialog) : nullptr;
   TPageDialogs::Track(dialog);
-  QObject::connect(dialog, &QDialog::finished, view, [guarded, printer, stop, closed](int result) {
+  // A window that goes while its dialog is open takes the dialog along,
+  // without an answer.
+  auto answered = std::make_shared<bool>(false);
+  QObject::connect(dialog, &QObject::destroyed, [printer, answered] {
+    if (!*answered) delete printer;
+  });
+  QObject::connect(dialog, &QDialog::finished, view, [guarded, printer, stop, closed, answered](int result) {
+    if (std::exchange(*answered, true)) return;
     if (closed) closed(stop && stop->isChecked());
     // The window may have gone while the dialog was open.
     if (result != QDialog::Accepted || !guarded) {
