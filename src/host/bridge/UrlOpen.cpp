@@ -1,5 +1,8 @@
 #include "bridge/UrlOpen.h"
 
+#include "browser/FailureNotices.h"
+#include "browser/PageDialogs.h"
+#include "common/HostLog.h"
 #include "platform/DesktopEntry.h"
 
 #include <QCoreApplication>
@@ -54,13 +57,22 @@ int ShellOpenUrl(const QString& target) {
   return kOpened;
 }
 
-void OpenUrlInDefaultBrowser(const QString& url) {
+void OpenUrlInDefaultBrowser(const QString& url, const QObject* asker) {
   const int result = ShellOpenUrl(url);
-  if (result <= 32) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Debug"),
-                    QStringLiteral("Error opening URL. Error code: ") + QString::number(result), QMessageBox::Ok);
-    box.exec();
+  if (result > 32) return;
+  const QString text = QStringLiteral("Error opening URL. Error code: ") + QString::number(result);
+  static browser::FailureNotices notices;
+  // The page by its object's address, for as long as the program runs.
+  const std::string page = asker ? std::to_string(reinterpret_cast<quintptr>(asker)) : std::string();
+  if (asker && !notices.show(page)) {
+    DebugOutput(text + QStringLiteral(" (not shown: the page has been told)"));
+    return;
   }
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Debug"), text, QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose, true);
+  if (asker) QObject::connect(box, &QDialog::finished, [page] { notices.closed(page); });
+  TPageDialogs::Track(box);
+  box->show();
 }
 
 QString DefaultBrowserEntry() {

@@ -3,6 +3,8 @@
 // or in a new window of the default web browser.
 #include <QString>
 
+class QObject;
+
 namespace brn::host {
 
 // Opens the target with the desktop's handler (xdg-open). Returns a result
@@ -11,8 +13,11 @@ namespace brn::host {
 int ShellOpenUrl(const QString& target);
 
 // Opens the address with the system's handler; on failure shows
-// "Error opening URL. Error code: <n>" (caption "Debug", warning icon).
-void OpenUrlInDefaultBrowser(const QString& url);
+// "Error opening URL. Error code: <n>" (caption "Debug", warning icon), a
+// box that holds no window. For a page that asked (`asker`) the box is one
+// at a time and a few in all (browser/FailureNotices.h); further failures
+// only reach the debug output.
+void OpenUrlInDefaultBrowser(const QString& url, const QObject* asker = nullptr);
 
 // Opens the address in a new window of the default web browser, started as
 // its desktop entry says (platform/DesktopEntry.h); when there is no such

@@ -4,6 +4,7 @@
 #include "browser/ConsoleMessages.h"
 #include "browser/LeavePageQuestion.h"
 #include "browser/MainPageGuard.h"
+#include "browser/PageDialogs.h"
 #include "browser/PagePrinting.h"
 #include "browser/PageSourceEntries.h"
 #include "common/HostLog.h"
@@ -21,8 +22,17 @@ TBrowserPage::TBrowserPage(QWebEngineProfile* profile, QObject* parent) : QWebEn
   PrintOnPageRequest(this);
 }
 
+void TBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& message) {
+  TPageDialogs::of(this).alert(securityOrigin, message);
+}
+
+bool TBrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
+                                    QString* result) {
+  return TPageDialogs::of(this).prompt(securityOrigin, message, defaultValue, result);
+}
+
 bool TBrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message) {
-  if (!IsLeavePageQuestion(message)) return QWebEnginePage::javaScriptConfirm(securityOrigin, message);
+  if (!IsLeavePageQuestion(message)) return TPageDialogs::of(this).confirm(securityOrigin, message);
   QPointer<TBrowserPage> self(this);
   emit leavePageAsked();
   const bool leave = AskToLeavePage(QWebEngineView::forPage(this));

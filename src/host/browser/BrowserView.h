@@ -1,8 +1,9 @@
 #pragma once
 // The main browser's page and view. The page forwards the page's console to
 // the debug output, puts a beforeunload's leave-page question in the host's
-// words and opens the print dialog for window.print(); the view hands its
-// context-menu requests to the window.
+// words, shows the page's alert, confirm and prompt as page dialogs
+// (browser/PageDialogs.h) and opens the print dialog for window.print();
+// the view hands its context-menu requests to the window.
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -21,7 +22,10 @@ signals:
   void leavePageAnswered(bool leave);
 
 protected:
+  void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
   bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
+  bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
+                        QString* result) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
                                 const QString& sourceID) override;
   // Refuses a redirect (a server's, or a page's refresh) to disk addresses

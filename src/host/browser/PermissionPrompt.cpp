@@ -1,6 +1,8 @@
 #include "browser/PermissionPrompt.h"
 
 #include "browser/AppScheme.h"
+#include "browser/PageDialogs.h"
+#include "browser/PermissionEmbargo.h"
 #include "common/HostLog.h"
 #include "services/NotificationServiceQt.h"
 #include "services/UserHive.h"
@@ -74,6 +76,12 @@ bool LocationSourceAvailable() {
          bus.interface()->activatableServiceNames().value().contains(service);
 }
 
+// Refusals count over every page of the program: a pop-up is no way round.
+browser::PermissionEmbargo& Embargo() {
+  static browser::PermissionEmbargo embargo;
+  return embargo;
+}
+
 } // namespace
 
 TPermissionPrompt::TPermissionPrompt(QWebEnginePage* page, QWidget* view, PermissionRules rules, Store store)
@@ -145,6 +153,11 @@ void TPermissionPrompt::settle(const QUrl& origin, PermissionKind kind, std::fun
     if (kind == PermissionKind::FullScreen) QMetaObject::invokeMethod(this, [answer] { answer(false); }, Qt::QueuedConnection);
     return;
   }
+  if (Embargo().embargoed(siteView, kind)) {
+    DebugOutput(QStringLiteral("Permission ") + what + QStringLiteral(": refused without asking, refused too often"));
+    QMetaObject::invokeMethod(this, [answer] { answer(false); }, Qt::QueuedConnection);
+    return;
+  }
   QWidget* owner = FView ? FView->window() : nullptr;
   if (!owner) {
     DebugOutput(QStringLiteral("Permission ") + what + QStringLiteral(": refused, no window to ask in"));
@@ -155,7 +168,7 @@ void TPermissionPrompt::settle(const QUrl& origin, PermissionKind kind, std::fun
   auto* box = new QMessageBox(QMessageBox::Question, QString::fromStdString(d.title),
                               QString::fromStdString(d.question), QMessageBox::NoButton, owner);
   box->setAttribute(Qt::WA_DeleteOnClose, true);
-  box->setWindowModality(Qt::WindowModal);
+  TPageDialogs::Track(box);
   QPushButton* allow = box->addButton(QStringLiteral("&Allow"), QMessageBox::AcceptRole);
   QPushButton* block = box->addButton(QStringLiteral("&Block"), QMessageBox::RejectRole);
   // A hurried Enter or Escape blocks.
@@ -163,17 +176,18 @@ void TPermissionPrompt::settle(const QUrl& origin, PermissionKind kind, std::fun
   box->setEscapeButton(block);
   FAsking.insert(key);
   const bool remember = d.remember;
-  connect(box, &QMessageBox::finished, this, [this, box, allow, key, kind, remember, what, answer] {
+  connect(box, &QMessageBox::finished, this, [this, box, allow, key, site, kind, remember, what, answer] {
     FAsking.remove(key);
     QAbstractButton* chosen = box->clickedButton();
     const bool allowed = chosen == allow;
+    Embargo().answered(site.toStdString(), kind, allowed);
     // A dialog closed without a choice refuses this once and keeps nothing.
     if (chosen && remember && FStore.write) FStore.write(kind, allowed);
     DebugOutput(QStringLiteral("Permission ") + what + (allowed ? QStringLiteral(": allowed") : QStringLiteral(": blocked")) +
                 (chosen && remember ? QStringLiteral(", kept") : QString()));
     answer(allowed);
   });
-  box->open();
+  box->show();
 }
 
 // The page's element fills the view; the view's window fills the screen

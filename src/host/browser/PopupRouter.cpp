@@ -287,7 +287,7 @@ void TPopupRouter::carryOut(popup::Action action, const QUrl& url, bool userInit
     if (mayOpen(r, url, false) && handToDesktop()) OpenUrlInNewBrowserWindow(address);
     return;
   case popup::Action::DefaultBrowser:
-    if (mayOpen(r, url, false) && handToDesktop()) OpenUrlInDefaultBrowser(address);
+    if (mayOpen(r, url, false) && handToDesktop()) OpenUrlInDefaultBrowser(address, FMainPage.data());
     return;
   default:
     return;

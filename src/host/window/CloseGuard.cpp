@@ -1,6 +1,7 @@
 #include "window/CloseGuard.h"
 
 #include "browser/BrowserView.h"
+#include "browser/PageDialogs.h"
 #include "common/HostLog.h"
 
 #include <QTimer>
@@ -31,6 +32,9 @@ void TCloseGuard::SetPage(TBrowserPage* page) {
 }
 
 void TCloseGuard::Request() {
+  // The pages' dialogs go first: a page waiting for its dialog could not
+  // answer, and one showing dialog after dialog would hold the close.
+  TPageDialogs::SetProgramClosing(true);
   // A page whose process has gone cannot answer.
   Follow(FConsent.requested(FPage && FPage->renderProcessPid() > 0));
 }
@@ -43,10 +47,14 @@ void TCloseGuard::Follow(Step step) {
     FPage->triggerAction(QWebEnginePage::RequestClose);
     break;
   case Step::Close:
-    QTimer::singleShot(0, this, [this] { FClose(); });
+    FClosing = true;
+    // Never from under a page that still waits for its dialog.
+    TPageDialogs::WhenNoDialogWaits(this, [this] { FClose(); });
     break;
   case Step::None: break;
   }
+  // A close the person gave up (chose to stay) lets the pages speak again.
+  if (!FClosing && !FConsent.underWay()) TPageDialogs::SetProgramClosing(false);
   if (!FConsent.boundRunning()) FBound->stop();
   else if (!FBound->isActive()) FBound->start();
 }

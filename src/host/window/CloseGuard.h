@@ -37,6 +37,7 @@ private:
   std::function<void()> FClose;
   chrome::CloseConsent FConsent;
   QTimer* FBound = nullptr;
+  bool FClosing = false;
 };
 
 } // namespace brn::host

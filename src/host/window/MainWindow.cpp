@@ -1,5 +1,6 @@
 #include "window/MainWindow.h"
 
+#include "browser/PageDialogs.h"
 #include "common/DebugLog.h"
 #include "common/HostLog.h"
 #include "common/MessageBox.h"
@@ -134,6 +135,7 @@ void TfrmMain::BuildDesign() {
     CloseAllowed = true;
     close();
   });
+  TPageDialogs::SetPersonCloses(this, [this] { CloseByPerson(); });
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
@@ -356,23 +358,29 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   }
   // The caption's close button (and the window manager's close) decide by
   // MinToTrayOnClose; every other close request comes with CloseAllowed set.
-  if (event->spontaneous()) CloseAllowed = text::iequals(Current().MinToTrayOnClose, "false");
-  if (!FormCloseQuery(event->spontaneous())) {
+  if (event->spontaneous()) {
     event->ignore();
+    CloseByPerson();
     return;
   }
-  if (event->spontaneous()) {
-    // The person closes the program: the page has its say first, and the
-    // window closes again once the page lets it go.
+  if (!FormCloseQuery(false)) {
     event->ignore();
-    CloseAllowed = false;
-    FCloseGuard->Request();
     return;
   }
   event->accept();
   FClosed = true;
   FormClose();
   QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TfrmMain::CloseByPerson() {
+  if (FClosed) return;
+  CloseAllowed = text::iequals(Current().MinToTrayOnClose, "false");
+  if (!FormCloseQuery(true)) return;
+  // The person closes the program: the page has its say first, and the
+  // window closes again once the page lets it go.
+  CloseAllowed = false;
+  FCloseGuard->Request();
 }
 
 bool TfrmMain::FormCloseQuery(bool) {

@@ -118,6 +118,10 @@ public:
   // Ends the program once the page has let it go (its beforeunload may have
   // the person asked first); then CloseAllowed is set and the window closed.
   void ExitApplication();
+  // The person closed the window (its close button, the window manager's
+  // close, Alt+F4 also on a page's dialog): to the tray or through the
+  // page's say to the end, by MinToTrayOnClose.
+  void CloseByPerson();
 
   // True for the origins whose main frame may use the native API.
   bool IsTrustedOrigin(const QUrl& url) const;
