@@ -27,6 +27,9 @@ public:
         Bar(w.menuBar(), &Pictures, [&w](int id) { w.RunScript(Click("onAppMenuItemClick", id)); }),
         Tray(TrayMenu, &Pictures, [&w](int id) { w.RunScript(Click("onTrayMenuItemClick", id)); }),
         Styles(Globals().ExePath, [&w]() -> QString {
+          // The style switch is asked for by the page: it starts again where
+          // that page is.
+          if (!w.MessageAddress().isEmpty()) return w.MessageAddress();
           QWebEngineView* view = w.Browser();
           return view ? view->url().toString() : QString();
         }) {

@@ -354,7 +354,7 @@ void TfrmMain::ContextMenuRequested(QContextMenuEvent* event) {
   event->accept();
 }
 
-void TfrmMain::WebMessageReceived(const QString& origin, const QString& message) {
+void TfrmMain::WebMessageReceived(const QString& origin, const QString& address, const QString& message) {
   // Only the main frame of a trusted origin may use the native API; the
   // origin reported by the channel must also be the one the page shows now.
   // The origin is the document's own, read in the channel's private world
@@ -368,8 +368,10 @@ void TfrmMain::WebMessageReceived(const QString& origin, const QString& message)
   const QByteArray text = message.toUtf8();
   // Replies sent while the message is handled belong to this document.
   const quint64 outer = std::exchange(FReplyDocument, FDocumentSerial);
+  const QString outerAddress = std::exchange(FMessageAddress, address);
   FDispatcher.dispatch(std::string_view(text.constData(), size_t(text.size())));
   FReplyDocument = outer;
+  FMessageAddress = outerAddress;
 }
 
 bridge::BackgroundJobs::Scope TfrmMain::ReplyScope() {

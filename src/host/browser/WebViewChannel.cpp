@@ -6,8 +6,8 @@
 
 namespace brn::host {
 
-void TWebViewChannel::postMessage(const QString& origin, const QString& message) {
-  emit messageReceived(origin, message);
+void TWebViewChannel::postMessage(const QString& origin, const QString& address, const QString& message) {
+  emit messageReceived(origin, address, message);
 }
 
 namespace {
@@ -37,7 +37,7 @@ QString ChannelConnectorScript(const QStringList& trustedOrigins) {
   var host = null;
   var pending = [];
   function send(text) {
-    if (host) host.postMessage(window.location.origin, text);
+    if (host) host.postMessage(window.location.origin, window.location.href, text);
     else pending.push(text);
   }
   window.addEventListener('%2', function (event) {

@@ -16,15 +16,16 @@ class TWebViewChannel : public QObject {
 public:
   using QObject::QObject;
 
-  // Called from the private script world with the main frame's origin.
-  Q_INVOKABLE void postMessage(const QString& origin, const QString& message);
+  // Called from the private script world with the main frame's origin and
+  // address (read there, where no page can change them).
+  Q_INVOKABLE void postMessage(const QString& origin, const QString& address, const QString& message);
 
   // Delivers a text to the page's chrome.webview "message" listeners.
   void sendToPage(const QString& text) { emit hostMessage(text); }
 
 signals:
   void hostMessage(const QString& text);
-  void messageReceived(const QString& origin, const QString& message);
+  void messageReceived(const QString& origin, const QString& address, const QString& message);
 };
 
 // The name the channel object is registered under.

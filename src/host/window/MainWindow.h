@@ -93,6 +93,9 @@ public:
   QSystemTrayIcon* TrayIcon() const;
   // The start address of the main browser (the Home entry's target).
   const QString& StartUrl() const { return FStartUrl; }
+  // The address of the document whose message is being handled (as the
+  // document itself reads it: the browser's own record can lag it).
+  const QString& MessageAddress() const { return FMessageAddress; }
 
   // Runs a reply or event script in the main frame of the main browser when
   // it shows the application's page (and, for a reply, the document that
@@ -194,7 +197,7 @@ private:
   void NavigationCompleted(bool ok);
   void DocumentTitleChanged(const QString& title);
   void ContextMenuRequested(QContextMenuEvent* event);
-  void WebMessageReceived(const QString& origin, const QString& message);
+  void WebMessageReceived(const QString& origin, const QString& address, const QString& message);
   void EngineFailed(const QString& errorText);
   void ShowLinkInStatusBar(const QString& url);
   // Deletes the tools, the view, the page and the profile (destruction, and
@@ -271,6 +274,8 @@ private:
   quint64 FReplyDocument = 0;
   mutable QStringList FTrustedOrigins;
   mutable QString FScriptGuard;
+  // The address of the document whose message is being handled.
+  QString FMessageAddress;
   TBrowserView* WVBrowser1 = nullptr;
   QWebChannel* FChannel = nullptr;
   TWebViewChannel* FChannelObject = nullptr;
