@@ -55,6 +55,12 @@ DownloadSource SourceOfDownload(const QUrl& url, const QStringList& ownOrigins) 
     return {origin, ownOrigins.contains(origin)};
   }
   const std::vector<std::string> initiators = Record().initiatorsOf(Key(url), NowMs());
+  // The engine does not always show a download of a packaged address to the
+  // interceptor; the scheme serves those to the application's pages only.
+  const QString host = url.host().toLower();
+  if (initiators.empty() && url.scheme().compare(QLatin1String(kAppScheme), Qt::CaseInsensitive) == 0 &&
+      (host == QLatin1String(kContentHost) || host == QLatin1String(kPopupHost)))
+    return {QStringLiteral("app://") + host, true};
   if (initiators.empty()) return {QStringLiteral("null"), false};
   // The least trusted of those who asked is charged.
   for (const std::string& initiator : initiators) {
