@@ -51,8 +51,10 @@ bool TBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     DebugOutput(QStringLiteral("Request denied to a redirect: ") + url.toString(QUrl::FullyEncoded));
     return false;
   }
-  if (isMainFrame && type != NavigationTypeRedirect)
-    if (TMainPageGuard* guard = TMainPageGuard::of(this); guard && !guard->acceptMainFrame(url)) return false;
+  if (isMainFrame)
+    if (TMainPageGuard* guard = TMainPageGuard::of(this);
+        guard && !guard->acceptMainFrame(url, type == NavigationTypeRedirect))
+      return false;
   return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 

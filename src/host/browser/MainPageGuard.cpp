@@ -85,8 +85,14 @@ bool TMainPageGuard::isDropped(const QString& key) const {
   return it != FDropped.constEnd() && FClock.elapsed() - it.value() < kDropLifetimeMs;
 }
 
-bool TMainPageGuard::acceptMainFrame(const QUrl& url) {
+bool TMainPageGuard::acceptMainFrame(const QUrl& url, bool redirect) {
   const browser::AddressKind kind = KindOf(url);
+  // Only a navigation of the window comes here (a download does not): the
+  // interceptor judges the steering of the window for these alone.
+  const qint64 now = FClock.elapsed();
+  FNavigations.removeIf([now](const auto& entry) { return now - entry.value() >= kDropLifetimeMs; });
+  FNavigations.insert(KeyOf(url), now);
+  if (redirect) return true;
   // A blank top document is one a page of another origin can write into
   // under the application's caption (a pop-up blanking its opener).
   if (kind == browser::AddressKind::Blank) {
@@ -119,6 +125,11 @@ void TMainPageGuard::judgeMainFrame(QWebEngineUrlRequestInfo& info) {
   nav.initiatorIsCurrent = !initiator.isEmpty() && initiator == OriginOf(info.firstPartyUrl());
   nav.vouched = isVouched(target);
   nav.dropped = isDropped(key);
+  // A download is a top-level request too (started from any frame); it
+  // does not replace the document, and downloads have rules of their own.
+  const auto navigation = FNavigations.constFind(key);
+  const bool ofTheWindow = navigation != FNavigations.constEnd() && FClock.elapsed() - navigation.value() < kDropLifetimeMs;
+  if (!ofTheWindow && !(nav.target == browser::AddressKind::Packaged && !nav.stored)) return;
   switch (browser::judgeMainNavigation(nav)) {
   case browser::Verdict::Refuse:
     DebugOutput(QStringLiteral("Navigation refused for ") + (initiator.isEmpty() ? QStringLiteral("the browser") : initiator) +

@@ -41,8 +41,9 @@ public:
   bool isVouched(const QUrl& url) const;
   // Addresses just dropped on the window, which the browser opens by itself.
   void noteDropped(const QList<QUrl>& urls);
-  // From the page's navigation request: false refuses it at once.
-  bool acceptMainFrame(const QUrl& url);
+  // From the page's navigation request (a redirect's too): false refuses
+  // it at once.
+  bool acceptMainFrame(const QUrl& url, bool redirect);
 
   // A top-level request of any page of the profile (the pop-ups' pages
   // never reach the application's origin; `firstParty` is the document the
@@ -60,6 +61,8 @@ private:
   // The window's last document that was not blank.
   QUrl FLastDocument;
   QHash<QString, qint64> FDropped;
+  // The addresses the window itself was just asked to navigate to.
+  QHash<QString, qint64> FNavigations;
   QElapsedTimer FClock;
 };
 
