@@ -331,7 +331,9 @@ PackSummary packProject(const PackOptions& options) {
     const TProjectFileEntry* entry = p.entry;
     std::string bytes = readWholeFile(p.source, entry->RelativePath);
     summary.sourceBytes += bytes.size();
-    for (std::string& warning : content::styleWarnings(entry->RelativePath, bytes, options.engine))
+    // Named as the file is in the folder ("css/site.css").
+    for (std::string& warning :
+         content::styleWarnings(TPathUtils::ToFileSystemPath(entry->RelativePath), bytes, options.engine))
       summary.warnings.push_back({std::move(warning), kOldEngineHint});
     report(PackProgress::Reading, std::min(summary.sourceBytes, totalBytes), totalBytes);
     if (entry->StorageType == TFileStorageType::fstExternal) {

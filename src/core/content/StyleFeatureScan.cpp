@@ -86,6 +86,11 @@ std::vector<StyleUse> styleSheetUses(std::string_view css, size_t line) {
     }
     const bool wordStart = i == 0 || !identChar(css[i - 1]);
     switch (c) {
+      case '\\':
+        // An escaped character is part of a name, never syntax (\@container).
+        if (i + 1 < css.size() && css[i + 1] == '\n') ++line;
+        ++i;
+        continue;
       case '{':
         // A rule or an at-rule inside a style rule is nesting.
         if (insideRule()) finds.add(Ability::CssNesting, line);
