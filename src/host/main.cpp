@@ -11,12 +11,14 @@
 #include "startup/DisplayPlatform.h"
 #include "startup/EngineArguments.h"
 #include "startup/FreedMemory.h"
+#include "startup/RunningEngine.h"
 #include "startup/StartUp.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -49,6 +51,21 @@ struct ProgramArguments {
 
 using brn::host::qs;
 using brn::host::ShowMessage;
+
+#ifndef BRENNIMAR_VERSION
+#define BRENNIMAR_VERSION "0.0.0"
+#endif
+
+// "--version" as the only argument: the program, this host and its engine,
+// printed before anything of the engine or the window starts.
+void PrintVersion(const brn::TProjectManager& manager, bool settingsLoaded) {
+  if (settingsLoaded) {
+    const brn::TProjectItem& s = manager.Current();
+    std::printf("%s %s\n", s.AppTitle.c_str(), s.Version.c_str());
+  }
+  std::printf("brennimar-host %s\n", BRENNIMAR_VERSION);
+  std::printf("engine: %s\n", brn::platform::engineText(brn::host::RunningEngine()).c_str());
+}
 
 } // namespace
 
@@ -86,6 +103,10 @@ int main(int argc, char* argv[]) {
   auto manager = std::make_unique<brn::TProjectManager>();
   const bool settingsLoaded = development ? manager->LoadProjectFromText(development->settingsJson, "Settings")
                                           : developmentError.isEmpty() && manager->LoadProjectFromResource("Settings");
+  if (args == QStringList{QStringLiteral("--version")}) {
+    PrintVersion(*manager, settingsLoaded);
+    return 0;
+  }
   QStringList switches;
   if (settingsLoaded) {
     const brn::TProjectItem& s = manager->Current();

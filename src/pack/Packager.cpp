@@ -13,6 +13,7 @@
 #include "content/ContentCipher.h"
 #include "content/ExecutableImage.h"
 #include "content/MemoryFileStore.h"
+#include "content/StyleFeatureScan.h"
 #include "platform/SiblingTemp.h"
 #include "settings/DevelopmentDefaults.h"
 #include "settings/PathUtils.h"
@@ -38,6 +39,10 @@ namespace fs = std::filesystem;
 
 namespace brn::pack {
 namespace {
+
+constexpr const char* kOldEngineHint =
+    "the page will look broken in this engine: give the rule a fallback, or pack with a host built on a newer "
+    "Qt WebEngine (Debian 13: Qt 6.8, Chrome 122)";
 
 // `name` is how the message names the file (its name in the project).
 std::string readWholeFile(const std::string& path, const std::string& name, PackFailure kind = PackFailure::Project) {
@@ -326,6 +331,10 @@ PackSummary packProject(const PackOptions& options) {
     const TProjectFileEntry* entry = p.entry;
     std::string bytes = readWholeFile(p.source, entry->RelativePath);
     summary.sourceBytes += bytes.size();
+    // Named as the file is in the folder ("css/site.css").
+    for (std::string& warning :
+         content::styleWarnings(TPathUtils::ToFileSystemPath(entry->RelativePath), bytes, options.engine))
+      summary.warnings.push_back({std::move(warning), kOldEngineHint});
     report(PackProgress::Reading, std::min(summary.sourceBytes, totalBytes), totalBytes);
     if (entry->StorageType == TFileStorageType::fstExternal) {
       // Content files beside the executable are always stored encrypted.

@@ -2,6 +2,8 @@
 // Builds a packaged executable from a project file: a copy of the host with
 // the encrypted settings and the password resource written into its image,
 // followed by the archive of the project's files.
+#include "platform/EngineAbilities.h"
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -53,6 +55,14 @@ struct PackOptions {
   bool debianPackage = false;
   // Called now and then while the files are read, compressed and written.
   std::function<void(const PackProgress&)> progress;
+  // The engine the host runs on; style sheets that need more of it are
+  // warned about. Unknown (empty) warns of nothing.
+  platform::EngineVersion engine;
+};
+
+// Something the author should know that does not stop the run.
+struct PackWarning {
+  std::string message, hint;
 };
 
 struct PackSummary {
@@ -63,6 +73,7 @@ struct PackSummary {
   uint64_t outputBytes = 0;   // the executable
   uint64_t externalBytes = 0; // the external files written beside it
   std::string debianPackage;  // the package's path when one was built
+  std::vector<PackWarning> warnings; // printed after the run, once the progress bar is gone
 };
 
 PackSummary packProject(const PackOptions& options);

@@ -4,6 +4,7 @@
 #include "Report.h"
 #include "RunProject.h"
 
+#include "platform/EngineAbilities.h"
 #include "settings/ProjectItem.h"
 
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,7 +79,13 @@ const char* kUsage =
     "  2  the command line is wrong\n"
     "  3  the host executable is missing or cannot be used\n"
     "  4  the output cannot be written (no write access, disk full, ...), or\n"
-    "     the Debian package cannot be built (dpkg-dev missing, ...)\n";
+    "     the Debian package cannot be built (dpkg-dev missing, ...)\n"
+    "\n"
+    "Style sheets (and the <style> of pages) that use what the host's engine\n"
+    "cannot do (oklch(), color-mix(), :has(), nesting, @container on Qt 6.4's\n"
+    "Chrome 102) are warned about; the run goes on. The engine is the Qt\n"
+    "WebEngine this tool was built with (see --version); for a host built\n"
+    "elsewhere, name its version in BRENNIMAR_HOST_ENGINE (e.g. 6.8.2).\n";
 
 #ifndef BRENNIMAR_HOST_FROM_BINDIR
 #define BRENNIMAR_HOST_FROM_BINDIR "../lib/brennimar"
@@ -95,12 +103,26 @@ std::string defaultHostPath() {
   return (dir / "brennimar-host").string();
 }
 
+#ifndef BRENNIMAR_ENGINE_QT_VERSION
+#define BRENNIMAR_ENGINE_QT_VERSION ""
+#endif
+
+// The engine of the host that packed programs run on: the Qt WebEngine this
+// tool was built beside (known from the build, so that the tool itself never
+// loads the engine), or, for a host built elsewhere, the one named in
+// BRENNIMAR_HOST_ENGINE ("6.8.2").
+brn::platform::EngineVersion hostEngine() {
+  const char* named = std::getenv("BRENNIMAR_HOST_ENGINE");
+  return {named && *named ? named : BRENNIMAR_ENGINE_QT_VERSION, {}};
+}
+
 void printVersion() {
   std::printf("brennimar-pack %s\n", BRENNIMAR_VERSION);
   const std::string host = defaultHostPath();
   std::error_code ec;
   std::printf("host: %s%s\n", host.c_str(),
               std::filesystem::is_regular_file(host, ec) ? "" : " (not found: pass --host HOST when packing)");
+  std::printf("engine: %s\n", brn::platform::engineText(hostEngine()).c_str());
 }
 
 std::string countText(size_t n, const char* one, const char* many) {
@@ -230,10 +252,13 @@ int main(int argc, char** argv) {
       throw usageError("no output given", "add -o OUTPUT, the executable to write, e.g. -o dist/app");
     if (options.hostPath.empty()) options.hostPath = defaultHostPath();
     options.progress = [&](const brn::pack::PackProgress& p) { progressBar.update(p); };
+    options.engine = hostEngine();
     const auto start = std::chrono::steady_clock::now();
     const auto s = brn::pack::packProject(options);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     progressBar.clear();
+    for (const auto& warning : s.warnings)
+      std::fputs(brn::pack::report::warningText(warning.message, warning.hint).c_str(), stderr);
     const std::string output = std::filesystem::absolute(options.outputPath).lexically_normal().string();
     std::fputs(brn::pack::report::summaryText(s, output, took.count()).c_str(), stdout);
     return 0;

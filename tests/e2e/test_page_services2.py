@@ -121,9 +121,19 @@ class ShellSystemDownloadsTest(HostTestCase):
         self.assertEqual(list(info), ["uniqueSystemId", "computerName", "userName", "osName", "osVersion",
                                       "processorName", "processorArchitecture", "baseBoardManufacturer",
                                       "biosVersion", "totalPhysicalMemory", "availablePhysicalMemory",
-                                      "systemType", "systemDirectory", "windowsDirectory"])
+                                      "systemType", "systemDirectory", "windowsDirectory", "engine"])
         self.assertRegex(info["uniqueSystemId"], "^[0-9a-f]{32}$")
+        engine = info.pop("engine")
         self.assertTrue(all(isinstance(v, str) and v for v in info.values()))
+        # The engine the page runs in, as the loaded library tells it.
+        self.assertEqual(list(engine), ["qtWebEngine", "chromium"])
+        self.assertRegex(engine["qtWebEngine"], r"^6\.\d+\.\d+")
+        self.assertRegex(engine["chromium"], r"^\d{2,}\.\d+\.\d+\.\d+$")
+        # The same engine that the program names with --version.
+        version = subprocess.run([exe, "--version"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(version.returncode, 0, version.stderr)
+        self.assertIn("engine: Qt WebEngine %s, Chrome %s\n" % (engine["qtWebEngine"], engine["chromium"]),
+                      version.stdout)
 
         self.assertEqual(got["dl"], {"success": True, "filePath": app + "dl/sub/a.txt", "size": 10,
                                      "contentType": "text/plain"})

@@ -513,6 +513,42 @@ TEST(PackTool, UnknownKeysAreWarnedAboutWithTheKeyTheyResembleAndThePackingGoesO
   EXPECT_TRUE(fs::exists(f.dist / "app"));
 }
 
+TEST(PackTool, StyleSheetsTheHostsEngineCannotShowAreWarnedAboutAndThePackingGoesOn) {
+  Fixture f;
+  writeFile((f.app / "css" / "site.css").string(),
+            "/* oklch( in a comment is not a use */\nbody { color: oklch(60% 0.2 25) }\n.card { &:hover { x: y } }\n");
+  writeFile((f.app / "index.html").string(),
+            "<html><head>\n<style>\nlabel:has(input) { x: y }\n</style></head><script src=\"app.js\"></script></html>");
+  const auto packOn = [&](const std::string& engine) {
+    return test::runCommandLine(withoutOverride() + "env BRENNIMAR_HOST_ENGINE=" + engine + " " +
+                                BRENNIMAR_PACK_EXE + " " + f.pack((f.dist / ("app-" + engine)).string()));
+  };
+  const ToolRun old = packOn("6.4.2");
+  EXPECT_EQ(old.exitCode, 0) << old.output;
+  for (const char* expected :
+       {"warning: css/site.css:2: uses oklch() colours, which needs Chrome 111+, this engine is Chrome 102 "
+        "(Qt WebEngine 6.4.2)\n  hint: the page will look broken in this engine",
+        "warning: css/site.css:3: uses CSS nesting, which needs Chrome 112+, this engine is Chrome 102",
+        "warning: index.html:3: uses :has(), which needs Chrome 105+, this engine is Chrome 102"})
+    EXPECT_NE(old.output.find(expected), std::string::npos) << expected << "\n" << old.output;
+  size_t warnings = 0;
+  for (size_t at = old.output.find("warning: "); at != std::string::npos; at = old.output.find("warning: ", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, 3u) << old.output;
+  EXPECT_TRUE(fs::exists(f.dist / "app-6.4.2"));
+
+  const ToolRun current = packOn("6.8.2");
+  EXPECT_EQ(current.exitCode, 0) << current.output;
+  EXPECT_EQ(current.output.find("warning"), std::string::npos) << current.output;
+  EXPECT_TRUE(fs::exists(f.dist / "app-6.8.2"));
+
+  const ToolRun version = run("--version");
+  EXPECT_NE(version.output.find("\nengine: "), std::string::npos) << version.output;
+  const ToolRun named = test::runCommandLine("env BRENNIMAR_HOST_ENGINE=6.4.2 " + std::string(BRENNIMAR_PACK_EXE) +
+                                             " --version");
+  EXPECT_NE(named.output.find("\nengine: Qt WebEngine 6.4.2, Chrome 102\n"), std::string::npos) << named.output;
+}
+
 TEST(PackTool, UpdateBringsTheFileListUpToDateAndKeepsEverySetting) {
   Fixture f;
   editJson(f.project, [](Json& j) {

@@ -46,6 +46,7 @@ protected:
 
 TEST_F(SysInfoFixture, MembersInOrderFromTheirSources) {
   writeFullFixture();
+  src.engine = {"6.4.2", "102.0.5005.177"};
   const auto info = GetSystemInfoJSON(src);
   const nlohmann::ordered_json expected = {
       {"uniqueSystemId", md5Hex(std::string("3d1219c7c4c5404aaa1f6d2a48adfda4") + kSystemIdSalt)},
@@ -62,9 +63,11 @@ TEST_F(SysInfoFixture, MembersInOrderFromTheirSources) {
       {"systemType", "x64-based PC"},
       {"systemDirectory", "Not Available"},
       {"windowsDirectory", "Not Available"},
+      {"engine", {{"qtWebEngine", "6.4.2"}, {"chromium", "102.0.5005.177"}}},
   };
   EXPECT_EQ(info.dump(), expected.dump());
 }
+
 
 TEST_F(SysInfoFixture, IdentifierIsStableMd5WithTheSalt) {
   EXPECT_EQ(std::string(kSystemIdSalt).size(), 29u);
@@ -82,8 +85,11 @@ TEST_F(SysInfoFixture, MissingSourcesReadNotAvailable) {
   // Nothing at all: no files, no environment, no uname values.
   src.nodename = src.release = src.machine = "";
   const auto info = GetSystemInfoJSON(src);
-  ASSERT_EQ(info.size(), 14u);
-  for (const auto& [key, value] : info.items()) EXPECT_EQ(value, "Not Available") << key;
+  ASSERT_EQ(info.size(), 15u);
+  for (const auto& [key, value] : info.items())
+    if (key != "engine") EXPECT_EQ(value, "Not Available") << key;
+  // An engine not told of.
+  EXPECT_EQ(info["engine"].dump(), R"({"qtWebEngine":"Not Available","chromium":"Not Available"})");
 }
 
 TEST_F(SysInfoFixture, EmptyOrBlankValuesReadNotAvailable) {
@@ -137,8 +143,9 @@ TEST(SysInfoMapping, ArchitectureCodesAndSystemTypes) {
 
 TEST(SysInfoLive, ThisMachineGivesAllMembersAsText) {
   const auto info = GetSystemInfoJSON();
-  ASSERT_EQ(info.size(), 14u);
+  ASSERT_EQ(info.size(), 15u);
   for (const auto& [key, value] : info.items()) {
+    if (key == "engine") continue; // told by the host
     ASSERT_TRUE(value.is_string()) << key;
     EXPECT_FALSE(value.get<std::string>().empty()) << key;
   }

@@ -282,6 +282,26 @@ std::string TWebAPIGenerator::GenerateApiReference() {
   line("- `window.print()` opens the print dialog of the built-in Print entry for the page that called it, in "
        "the main window and in pop-ups; the page's script goes on at once.");
   line();
+  line("## Engines");
+  line();
+  line("The pages run in the Qt WebEngine of the system the program was packed on, a Chromium of its own. "
+       "`web.system.getSysInfo()` names it (`engine`), as do the program's `--version` and its About box. "
+       "Of 95 web features a current application relies on, a probe found:");
+  line();
+  line("| System | Qt WebEngine | Chromium | Features found |");
+  line("|---|---|---|---|");
+  line("| Debian 12 (bookworm), Ubuntu 24.04 | 6.4.2 | 102 | 38 of 95 |");
+  line("| Debian 13 (trixie) | 6.8.2 | 122 | 70 of 95 |");
+  line("| (Debian's Chromium browser, for comparison) | | 156 | 89 of 95 |");
+  line();
+  line("Missing on Chromium 102 and present on 122, among others: `oklch()` and `color-mix()` (Tailwind CSS v4's "
+       "palette: a page built with it loses every colour), CSS nesting, `:has()`, container queries "
+       "(`@container`), `Array.prototype.toSorted`, `Object.groupBy`, `Promise.withResolvers` and the Popover "
+       "API. `brennimar-pack` warns when a style sheet or a page's `<style>` uses one of the style features "
+       "its host's engine lacks (\"needs Chrome 111+, this engine is Chrome 102\"); the packing goes on. "
+       "Check a script feature before use (`typeof Object.groupBy === \"function\"`, `CSS.supports(...)`) or "
+       "give it a fallback.");
+  line();
   line("## Contents");
   line();
   for (const auto& ns : namespaces())

@@ -71,8 +71,8 @@ const std::vector<TypeDef>& sharedTypes() {
        {{"filename", "string", false, "The file's name without its folder."},
         {"success", "boolean", false, "Whether it was downloaded."}},
        ""},
-      {"SystemInfo", "What `web.system.getSysInfo` resolves to. Every member is text; a value without a source reads "
-                     "`Not Available`.",
+      {"SystemInfo", "What `web.system.getSysInfo` resolves to. Every member but `engine` is text; a value without a "
+                     "source reads `Not Available`.",
        {{"uniqueSystemId", "string", false, "A stable identifier of the machine (a digest, not the machine id)."},
         {"computerName", "string", false, "The host name."},
         {"userName", "string", false, "The user's login name."},
@@ -86,7 +86,13 @@ const std::vector<TypeDef>& sharedTypes() {
         {"availablePhysicalMemory", "string", false, "Kilobytes."},
         {"systemType", "string", false, "For example `x64-based PC`."},
         {"systemDirectory", "string", false, "`Not Available` on this host."},
-        {"windowsDirectory", "string", false, "`Not Available` on this host."}},
+        {"windowsDirectory", "string", false, "`Not Available` on this host."},
+        {"engine", "EngineInfo", false, "The browser engine the page runs in."}},
+       ""},
+      {"EngineInfo", "The browser engine of `SystemInfo`: what the page can rely on follows from its Chromium "
+                     "version (see *Engines* in the README).",
+       {{"qtWebEngine", "string", false, "The Qt WebEngine version, e.g. `6.4.2` (Debian 12) or `6.8.2` (Debian 13)."},
+        {"chromium", "string", false, "The Chromium version it is based on, e.g. `102.0.5005.177`."}},
        ""},
       {"WindowBounds", "What `web.window.getSize` resolves to: the outer rectangle in device-independent pixels.",
        {{"top", "number", false, "Top edge."},

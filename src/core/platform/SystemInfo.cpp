@@ -209,6 +209,8 @@ nlohmann::ordered_json GetSystemInfoJSON(const SystemInfoSources& src) {
   info["systemType"] = orNotAvailable(systemTypeFor(machine));
   info["systemDirectory"] = kNotAvailable;
   info["windowsDirectory"] = kNotAvailable;
+  info["engine"] = {{"qtWebEngine", orNotAvailable(src.engine.qtWebEngine)},
+                    {"chromium", orNotAvailable(src.engine.chromium)}};
   return info;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The system information object the page asks for with
 // "web.system.getSysInfo": fourteen text members in a fixed order, read from
-// /proc, /sys/class/dmi/id, uname, /etc/os-release and the machine id.
+// /proc, /sys/class/dmi/id, uname, /etc/os-release and the machine id, then
+// `engine`, the browser engine the page runs in.
 // A value without a source reads "Not Available"; a source that exists but
 // cannot be read gives "Error: " and the reason.
+#include "platform/EngineAbilities.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -31,6 +34,8 @@ struct SystemInfoSources {
   // useUname is false.
   bool useUname = true;
   std::string nodename, release, machine;
+  // The engine the host runs on; the host asks Qt WebEngine for it.
+  EngineVersion engine;
 };
 
 // The members, in order:
@@ -48,6 +53,7 @@ struct SystemInfoSources {
 //   systemType              "x64-based PC", "ARM64-based PC", ...
 //   systemDirectory         Not Available (no such folder here)
 //   windowsDirectory        Not Available
+//   engine                  { qtWebEngine: "6.4.2", chromium: "102.0.5005.177" }
 nlohmann::ordered_json GetSystemInfoJSON(const SystemInfoSources& sources = {});
 
 // The MD5 digest of the bytes, as 32 lower-case hexadecimal digits.

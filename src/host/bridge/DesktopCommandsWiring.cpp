@@ -8,10 +8,12 @@
 #include "bridge/commands/ShellCommands.h"
 #include "bridge/commands/SystemCommands.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/SystemInfo.h"
 #include "services/ClipboardServiceQt.h"
 #include "services/DesktopShellQt.h"
 #include "services/DialogServiceQt.h"
 #include "services/NotificationServiceQt.h"
+#include "startup/RunningEngine.h"
 #include "window/MainWindow.h"
 
 #include <QObject>
@@ -52,7 +54,11 @@ ServiceRegistrar desktopCommands([](TfrmMain& w) {
   env.jobs = &services->Jobs;
   bridge::Dispatcher& d = w.Dispatcher();
   bridge::registerShellCommands(d, env, services->Desktop);
-  bridge::registerSystemCommands(d, env, *notifications, w.Current().AppTitle);
+  bridge::registerSystemCommands(d, env, *notifications, w.Current().AppTitle, [] {
+    platform::SystemInfoSources sources;
+    sources.engine = RunningEngine();
+    return platform::GetSystemInfoJSON(sources);
+  });
   bridge::registerClipboardCommands(d, env, services->Clipboard);
   bridge::registerDownloadCommands(d, env, services->Http, services->Dialogs);
   bridge::registerDialogCommands(d, env, services->Dialogs);

@@ -6,6 +6,7 @@
 #include "common/QtText.h"
 #include "common/Text.h"
 #include "services/LanguageDialog.h"
+#include "startup/RunningEngine.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>
@@ -81,6 +82,7 @@ TfrmAbout::TfrmAbout(TfrmMain& owner)
   lblTitle->setFont(titleFont);
   lblVersion = label(50, 20);
   lblCompiled = label(72, 20);
+  lblEngine = label(92, 20);
   lblCopyright = label(112, 20);
 
   auto* website = new TClickLabel(this);
@@ -112,7 +114,7 @@ TfrmAbout::TfrmAbout(TfrmMain& owner)
 
   // 2. Colours: the style's own, or the box's with a raised look.
   const bool styleColours = text::iequals(s.UseStyleFontColor, "True");
-  for (QLabel* l : {lblTitle, lblVersion, lblCompiled, lblCredit, lblCopyright, lblWebsite}) {
+  for (QLabel* l : {lblTitle, lblVersion, lblCompiled, lblEngine, lblCredit, lblCopyright, lblWebsite}) {
     if (!styleColours)
       l->setStyleSheet(l == lblWebsite ? QStringLiteral("color: #0000ff; background: transparent;")
                                        : QStringLiteral("color: #202020; background: transparent;"));
@@ -140,6 +142,8 @@ TfrmAbout::TfrmAbout(TfrmMain& owner)
   lblVersion->setText(qs(s.Version));
   lblCompiled->setText(LanguageText(QStringLiteral("0459")) +
                        CompileTimeText(qs(s.AppCompileTime), Globals().ExePath));
+  // What the pages can rely on follows from the engine (see the README).
+  lblEngine->setText(QStringLiteral("Engine: ") + qs(platform::engineText(RunningEngine())));
   // The packer writes its own name into Builder; the tool's name is not repeated then.
   const QString tool = QString::fromLatin1(kToolName);
   const QString builder = qs(s.Builder).trimmed();
@@ -197,7 +201,7 @@ bool TfrmAbout::LoadImageFromVFS(const QString& name, QLabel* picture) {
 
 QString TfrmAbout::Texts() const {
   QStringList lines{windowTitle()};
-  for (const QLabel* l : {lblTitle, lblVersion, lblCompiled, lblCopyright, lblWebsite, lblCredit})
+  for (const QLabel* l : {lblTitle, lblVersion, lblCompiled, lblEngine, lblCopyright, lblWebsite, lblCredit})
     if (!l->isHidden() && !l->text().isEmpty()) lines << l->text();
   return lines.join(QLatin1Char('\n'));
 }

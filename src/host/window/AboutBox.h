@@ -1,6 +1,6 @@
 #pragma once
 // TfrmAbout: the About box of the packaged application: title and version,
-// when it was built, the rights notice and web site, a logo, an optional
+// when it was built, the browser engine it runs on, the rights notice and web site, a logo, an optional
 // background and thank-you picture from the store (the program's icon when
 // there is no logo), and a credit line for the packaging tool. Ctrl+C copies its texts, as a message box's do.
 #include <QDialog>
@@ -34,6 +34,7 @@ private:
   QLabel* lblTitle = nullptr;
   QLabel* lblVersion = nullptr;
   QLabel* lblCompiled = nullptr;
+  QLabel* lblEngine = nullptr;
   QLabel* lblCredit = nullptr;
   QLabel* lblCopyright = nullptr;
   QLabel* lblWebsite = nullptr;
