@@ -101,8 +101,15 @@ void ConnectPermissionRequests(QWebEnginePage* page, QObject* context,
                      request.answer = [permission](bool allow) {
                        // An answer to a page that has gone changes nothing.
                        if (!permission.isValid()) return;
-                       if (allow) permission.grant();
-                       else permission.deny();
+                       if (allow) {
+                         permission.grant();
+                         return;
+                       }
+                       permission.deny();
+                       // Qt 6.4's engine asks again after a refusal, so a page that asks
+                       // and asks meets the host's embargo; kept, a refusal here would
+                       // refuse the page's next requests before the host hears of them.
+                       if (QWebEnginePermission::isPersistent(permission.permissionType())) permission.reset();
                      };
                      handler(request);
                    });
