@@ -1,9 +1,11 @@
 """A page's permission requests on a private session bus with a notification
 service: the application's own page is asked once per kind with the
 application's name, the answer is kept for the next start, the page's own
-notifications reach the desktop's service, location requests settle, and a
-remote page the application led to is asked for itself."""
+notifications reach the desktop's service, location requests settle, a
+remote page the application led to is asked for itself, and on engines that
+ask for them the clipboard and the computer's fonts are asked like the rest."""
 import os
+import re
 import time
 
 from harness import StaticServer
@@ -26,6 +28,39 @@ ASKING = r"""
   navigator.geolocation.getCurrentPosition(function () { log("geo", "position"); },
                                            function (e) { log("geo", "error " + e.code); });
 """
+
+# The clipboard and the fonts are asked for on a click: the engine wants a
+# focused document, and for the fonts a person's gesture.
+ON_CLICK = r"""
+  document.body.style.minHeight = "100vh";
+  document.addEventListener("click", async function () {
+    %s
+    log("asked", true);
+  }, { once: true });
+  log("ready", true);
+"""
+CLIPBOARD = r"""
+    // The question took the focus; the clipboard is only for a focused document.
+    var focused = function () {
+      return document.hasFocus() ? Promise.resolve() : new Promise(function (resolve) {
+        window.addEventListener("focus", resolve, { once: true });
+      });
+    };
+    await step("write", navigator.clipboard.writeText("from the page").then(function () { return "written"; }));
+    await focused();
+    await step("read", navigator.clipboard.readText());
+"""
+FONTS = r"""
+    await step("fonts", window.queryLocalFonts().then(function (f) {
+      return Array.isArray(f) && f.every(function (x) { return typeof x.family === "string"; }) ? "listed" : "odd";
+    }));
+"""
+
+
+def qt_version(user_agent):
+    """(major, minor) of the engine's Qt, from its user agent."""
+    m = re.search(r"QtWebEngine/(\d+)\.(\d+)", user_agent)
+    return (int(m.group(1)), int(m.group(2))) if m else (0, 0)
 
 
 class PermissionsTest(DesktopBusTestCase):
@@ -137,3 +172,74 @@ class PermissionsTest(DesktopBusTestCase):
             self.assertEqual(self.wait_result(host, "remoteAnswer"), ["granted"])
             self.assertEqual(peer.wait_event("notify", count=run + 1, summary="remote")[-1]["body"], "r")
             host.stop()
+
+    def click_until_asked(self, host, question=True, timeout=60):
+        """Clicks the page (a focused document, a gesture) until its click
+        handler ran: a question on screen, or its results logged."""
+        window = self.main_window(host)
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            self.display.xdotool("windowactivate", "--sync", window)
+            self.click_window(window)
+            if self.display.find_windows(QUESTION) or "asked" in results(host):
+                return
+            time.sleep(0.5)
+        self.fail("the page's click handler did not run")
+
+    def focus_until_logged(self, host, label, timeout=60):
+        """Gives the program's window the focus back until the page logged
+        `label`."""
+        window = self.main_window(host)
+        deadline = time.time() + timeout
+        while label not in results(host) and time.time() < deadline:
+            self.display.xdotool("windowactivate", "--sync", window)
+            time.sleep(0.5)
+
+    def test_the_clipboard_and_the_fonts_are_asked_for(self):
+        # Each kind: asked once with the application's name, the answer gives
+        # the page what it asked for or refuses it, and is kept: the next start
+        # asks nothing and gets the same.
+        cases = (
+            # (kind, script, answer key, what the page then gets)
+            ("clipboard", CLIPBOARD, ALLOW, {"read": ["from the page"]}),
+            ("clipboard", CLIPBOARD, BLOCK, {"read": None}),
+            ("fonts", FONTS, ALLOW, {"fonts": ["listed"]}),
+            # Qt WebEngine 6.8.2 lists the fonts even after the host's refusal
+            # (its answer reaches the engine, which lists them anyway), so only
+            # the question and the kept answer are checked here.
+            ("fonts", FONTS, BLOCK, {}),
+        )
+        self.peer(notifications=True)
+        probe = self.start_on_bus(self.app("engine", 'log("engine", navigator.userAgent);'))
+        engine = self.wait_result(probe, "engine", 90)[0]
+        probe.stop()
+        if qt_version(engine) < (6, 8):
+            self.skipTest("this engine (%s) asks for neither the clipboard nor the fonts: "
+                          "Qt WebEngine 6.8 or later does" % engine)
+        config = os.path.join(self.sandbox.home, ".config", "Quillacre")
+        for kind, script, key, expected in cases:
+            with self.subTest(kind=kind, answer=key):
+                if os.path.isdir(config):
+                    for f in os.listdir(config):
+                        os.remove(os.path.join(config, f))
+                exe = self.app(kind + key[-1], ON_CLICK % script)
+                for run in ("asked", "kept"):
+                    host = self.start_on_bus(exe)
+                    self.wait_result(host, "ready", 90)
+                    self.click_until_asked(host)
+                    if run == "asked":
+                        self.answer_question(key)
+                        self.focus_until_logged(host, "asked")
+                    self.wait_result(host, "asked")
+                    got = results(host)
+                    said = [line for line in host.lines if "Permission" in line]
+                    if run == "asked":
+                        answer = "allowed" if key == ALLOW else "blocked"
+                        self.assertTrue(any(line.endswith(": " + answer + ", kept") for line in said), said)
+                    for label, value in expected.items():
+                        if value is None:
+                            self.assertTrue(got[label][0].startswith("rejected"), (run, label, got[label], said))
+                        else:
+                            self.assertEqual(got[label], value, (run, said))
+                    self.assertEqual(self.display.find_windows(QUESTION), [], run)
+                    host.stop()

@@ -102,7 +102,8 @@ TEST(PermissionRules, QuestionsNameTheApplicationAndTheAskingSite) {
   const PermissionKind kinds[] = {
       PermissionKind::Notifications, PermissionKind::Geolocation,   PermissionKind::Microphone,
       PermissionKind::Camera,        PermissionKind::CameraAndMicrophone, PermissionKind::MouseLock,
-      PermissionKind::ScreenCapture, PermissionKind::ScreenAndAudioCapture, PermissionKind::FullScreen};
+      PermissionKind::ScreenCapture, PermissionKind::ScreenAndAudioCapture, PermissionKind::FullScreen,
+      PermissionKind::Clipboard,     PermissionKind::LocalFonts};
   std::vector<std::string> questions, names;
   for (PermissionKind k : kinds) {
     const std::string q = kRules.decide("app://content", k, std::nullopt).question;

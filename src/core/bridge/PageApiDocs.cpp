@@ -330,7 +330,8 @@ std::string TWebAPIGenerator::GenerateApiReference() {
   line();
   line("- Every permission a page asks the browser for is answered: `Notification.requestPermission()`, "
        "`navigator.geolocation`, the camera and microphone (`getUserMedia`), screen capture "
-       "(`getDisplayMedia`), pointer lock and `requestFullscreen()`. For the application's own pages "
+       "(`getDisplayMedia`), pointer lock and `requestFullscreen()`, and the clipboard and the computer's fonts "
+       "where the engine asks for them (below). For the application's own pages "
        "(`app://content`, and the home page's site when that is a web address) the person is asked once per "
        "kind, in a dialog that names the application (\"<name> wants to show notifications.\", Allow or "
        "Block); the answer is kept for this user and application and given from then on without a question. "
@@ -346,12 +347,15 @@ std::string TWebAPIGenerator::GenerateApiReference() {
   line("- The answers are kept in the per-user store (see `web.registry`) under "
        "`Software\\Quillacre\\MordavineBuilder\\<application GUID>\\Settings\\Permissions`, one integer "
        "value per kind (`Notifications`, `Geolocation`, `Microphone`, `Camera`, `CameraAndMicrophone`, "
-       "`MouseLock`, `ScreenCapture`, `ScreenAndAudioCapture`, `FullScreen`): 1 for Allow, 0 for Block. "
+       "`MouseLock`, `ScreenCapture`, `ScreenAndAudioCapture`, `FullScreen`, `Clipboard`, `LocalFonts`): 1 for "
+       "Allow, 0 for Block. "
        "Starting the program with `--reset-permissions` forgets them all (so does deleting that key); the "
        "questions come again.");
-  line("- `navigator.clipboard.readText()` is refused: the browser engine (Qt WebEngine 6.4) raises no "
-       "request for it to answer, and lets pages read the clipboard only through a setting that would hand "
-       "it to every page without a question. `web.clipboard.readText()` reads it.");
+  line("- `navigator.clipboard` (`readText()`, `writeText()`) and `window.queryLocalFonts()` ask like the other "
+       "kinds on a host built with Qt WebEngine 6.8 or later (Debian 13): kinds `Clipboard` and `LocalFonts`. "
+       "The browser engine of Qt WebEngine 6.4 (Debian 12) raises no request for them, and lets pages read the "
+       "clipboard only through a setting that would hand it to every page without a question, so there "
+       "`navigator.clipboard.readText()` is refused. `web.clipboard.readText()` reads it with either engine.");
   line();
 
   for (const auto& ns : namespaces()) {

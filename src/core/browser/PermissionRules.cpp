@@ -30,6 +30,8 @@ std::string_view wish(PermissionKind kind) {
   case PermissionKind::ScreenCapture: return "record your screen";
   case PermissionKind::ScreenAndAudioCapture: return "record your screen and its sound";
   case PermissionKind::FullScreen: return "fill the whole screen";
+  case PermissionKind::Clipboard: return "see and change what you copy";
+  case PermissionKind::LocalFonts: return "see the fonts installed on your computer";
   }
   return "use a feature of the computer";
 }
@@ -105,6 +107,8 @@ std::string_view PermissionRules::valueName(PermissionKind kind) {
   case PermissionKind::ScreenCapture: return "ScreenCapture";
   case PermissionKind::ScreenAndAudioCapture: return "ScreenAndAudioCapture";
   case PermissionKind::FullScreen: return "FullScreen";
+  case PermissionKind::Clipboard: return "Clipboard";
+  case PermissionKind::LocalFonts: return "LocalFonts";
   }
   return "Unknown";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the browsers of the program do when a page asks for a permission
 // (notifications, location, camera and microphone, the screen, the mouse
-// pointer, full screen). The person is asked; their answer to the
+// pointer, full screen, the clipboard, the computer's fonts). The person is asked; their answer to the
 // application's own pages is kept per application and kind, so they are
 // asked once; a page of any other origin (a remote site the window was led
 // to, a pop-up's page) is asked every time and never gets or leaves the
@@ -25,6 +25,10 @@ enum class PermissionKind {
   ScreenCapture,
   ScreenAndAudioCapture,
   FullScreen,
+  // navigator.clipboard's reading and writing (engines from Qt 6.8 ask).
+  Clipboard,
+  // window.queryLocalFonts() (engines from Qt 6.8 ask).
+  LocalFonts,
 };
 
 struct PermissionDecision {

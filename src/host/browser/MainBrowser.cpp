@@ -11,6 +11,7 @@
 #include "browser/PageCrashGuard.h"
 #include "browser/PageScripts.h"
 #include "browser/PermissionPrompt.h"
+#include "browser/PermissionRequests.h"
 #include "browser/ProfileLocation.h"
 #include "browser/RuntimeCheck.h"
 #include "browser/RuntimeMissingDialog.h"
@@ -133,6 +134,8 @@ void TfrmMain::StartBrowserEngine() {
   FProfile->setPersistentStoragePath(g.BrowserDataFolder);
   FProfile->setCachePath(g.BrowserDataFolder + QStringLiteral("Cache"));
   FProfile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  // Before any page: the application's permission answers are the host's to keep.
+  KeepEngineAnswersForTheRun(FProfile);
   if (text::iequals(s.AutoPlay, "true"))
     FProfile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 

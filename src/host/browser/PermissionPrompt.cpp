@@ -36,20 +36,6 @@ using browser::PermissionRules;
 
 constexpr char kResetOption[] = "--reset-permissions";
 
-std::optional<PermissionKind> KindOf(QWebEnginePage::Feature feature) {
-  switch (feature) {
-  case QWebEnginePage::Notifications: return PermissionKind::Notifications;
-  case QWebEnginePage::Geolocation: return PermissionKind::Geolocation;
-  case QWebEnginePage::MediaAudioCapture: return PermissionKind::Microphone;
-  case QWebEnginePage::MediaVideoCapture: return PermissionKind::Camera;
-  case QWebEnginePage::MediaAudioVideoCapture: return PermissionKind::CameraAndMicrophone;
-  case QWebEnginePage::MouseLock: return PermissionKind::MouseLock;
-  case QWebEnginePage::DesktopVideoCapture: return PermissionKind::ScreenCapture;
-  case QWebEnginePage::DesktopAudioVideoCapture: return PermissionKind::ScreenAndAudioCapture;
-  }
-  return std::nullopt;
-}
-
 QString KindName(PermissionKind kind) {
   const std::string_view name = PermissionRules::valueName(kind);
   return QString::fromUtf8(name.data(), qsizetype(name.size()));
@@ -86,25 +72,18 @@ browser::PermissionEmbargo& Embargo() {
 
 TPermissionPrompt::TPermissionPrompt(QWebEnginePage* page, QWidget* view, PermissionRules rules, Store store)
     : QObject(page), FPage(page), FView(view), FRules(std::move(rules)), FStore(std::move(store)) {
-  connect(page, &QWebEnginePage::featurePermissionRequested, this, &TPermissionPrompt::featureRequested);
+  ConnectPermissionRequests(page, this, [this](const TPermissionRequest& request) { permissionRequested(request); });
   connect(page, &QWebEnginePage::fullScreenRequested, this, &TPermissionPrompt::fullScreenRequested);
 }
 
-void TPermissionPrompt::featureRequested(const QUrl& origin, QWebEnginePage::Feature feature) {
-  const std::optional<PermissionKind> kind = KindOf(feature);
-  QPointer<QWebEnginePage> page = FPage;
-  const auto answer = [page, origin, feature](bool allow) {
-    if (page)
-      page->setFeaturePermission(origin, feature,
-                                 allow ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
-  };
-  if (!kind) {
-    DebugOutput(QStringLiteral("Permission refused, a kind the host does not know: %1").arg(int(feature)));
+void TPermissionPrompt::permissionRequested(const TPermissionRequest& request) {
+  if (!request.kind) {
+    DebugOutput(QStringLiteral("Permission refused, a kind the host does not know: %1").arg(request.engineKind));
     // Answered once the engine's request is fully set up.
-    QMetaObject::invokeMethod(this, [answer] { answer(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [answer = request.answer] { answer(false); }, Qt::QueuedConnection);
     return;
   }
-  settle(origin, *kind, answer);
+  settle(request.origin, *request.kind, request.answer);
 }
 
 void TPermissionPrompt::fullScreenRequested(QWebEngineFullScreenRequest request) {
@@ -244,12 +223,9 @@ void InstallMainPermissionPrompt(TfrmMain& window, QWebEnginePage* page, QWidget
   // The engine keeps answers only while it runs: the kept ones are told to it
   // at once, so the page sees Notification.permission as the person left it.
   for (const QString& origin : window.TrustedOrigins())
-    for (const auto& [kind, feature] : {std::pair{PermissionKind::Notifications, QWebEnginePage::Notifications},
-                                        std::pair{PermissionKind::Geolocation, QWebEnginePage::Geolocation}})
-      if (const std::optional<bool> kept = store.read(kind))
-        page->setFeaturePermission(QUrl(origin), feature,
-                                   *kept ? QWebEnginePage::PermissionGrantedByUser
-                                         : QWebEnginePage::PermissionDeniedByUser);
+    for (const PermissionKind kind : {PermissionKind::Notifications, PermissionKind::Geolocation,
+                                      PermissionKind::Clipboard, PermissionKind::LocalFonts})
+      if (const std::optional<bool> kept = store.read(kind)) TellKeptAnswer(page, QUrl(origin), kind, *kept);
 
   new TPermissionPrompt(page, view, PermissionRules(appName.toStdString(), std::move(origins)), std::move(store));
 

@@ -7,6 +7,7 @@
 // answer at once, otherwise Allow or Block from the dialog; a request whose
 // question cannot be shown, or whose dialog is closed without a choice, is
 // refused.
+#include "browser/PermissionRequests.h"
 #include "browser/PermissionRules.h"
 
 #include <QObject>
@@ -39,7 +40,7 @@ public:
   TPermissionPrompt(QWebEnginePage* page, QWidget* view, browser::PermissionRules rules, Store store);
 
 private:
-  void featureRequested(const QUrl& origin, QWebEnginePage::Feature feature);
+  void permissionRequested(const TPermissionRequest& request);
   void fullScreenRequested(QWebEngineFullScreenRequest request);
   // Decides, asks when it must, and calls `answer` exactly once.
   void settle(const QUrl& origin, browser::PermissionKind kind, std::function<void(bool)> answer);
