@@ -11,6 +11,7 @@
 #include "startup/DisplayPlatform.h"
 #include "startup/EngineArguments.h"
 #include "startup/FreedMemory.h"
+#include "startup/LibraryCheck.h"
 #include "startup/RunningEngine.h"
 #include "startup/StartUp.h"
 #include "window/MainWindow.h"
@@ -128,6 +129,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Brennimar"));
   // The window may hide in the tray; the program ends when the main window closes.
   QApplication::setQuitOnLastWindowClosed(false);
+  if (!brn::host::OpenedLibrariesPresent()) return 1;
 
   if (!settingsLoaded) {
     const QString why = developmentError.isEmpty() ? qs(manager->LastLoadError()) : developmentError;

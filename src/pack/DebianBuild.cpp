@@ -252,6 +252,26 @@ DebianPlan planDebianPackage(const TProjectItem& settings, const std::string& pr
   return plan;
 }
 
+namespace {
+
+// Which of `names` dpkg has installed on this system. dpkg-query exits 1
+// when some name is unknown here, and lists the others all the same.
+std::vector<std::string> installedPackages(const std::vector<std::string>& names) {
+  std::vector<std::string> args{"-W", "-f=${Package} ${db:Status-Status}\n"};
+  args.insert(args.end(), names.begin(), names.end());
+  const ToolResult r = runTool("dpkg-query", args);
+  std::vector<std::string> installed;
+  for (std::string_view rest = r.out; !rest.empty();) {
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    rest = line.size() < rest.size() ? rest.substr(line.size() + 1) : std::string_view();
+    if (const size_t blank = line.find(' '); blank != std::string_view::npos && line.substr(blank + 1) == "installed")
+      installed.emplace_back(line.substr(0, blank));
+  }
+  return installed;
+}
+
+} // namespace
+
 std::string buildDebianPackage(const DebianPlan& plan, const fs::path& exe, const std::vector<std::string>& externalFiles,
                                const std::function<void(const std::string&, const std::string&)>& warn) {
   deb::PackageFacts facts = plan.facts;
@@ -312,7 +332,13 @@ std::string buildDebianPackage(const DebianPlan& plan, const fs::path& exe, cons
     failed("dpkg-shlibdeps cannot name the libraries of " + exe.string() + ": " +
                lastLines(shlibs.err.empty() ? shlibs.out : shlibs.err),
            "check that the host's libraries come from installed Debian packages; " + std::string(kInstallTools));
-  facts.depends += ", " + std::string(deb::kOpenedLibraryDepends);
+  // The libraries the host opens itself, by the names of this system's
+  // packages first (libzip5 on Debian 13, libzip4 on 12), each with the
+  // other release's name as an alternative.
+  const std::vector<std::string> here = installedPackages(deb::dependsPackageNames(deb::kOpenedLibraryDepends));
+  facts.depends += ", " + deb::preferInstalled(deb::kOpenedLibraryDepends, [&](const std::string& package) {
+    return std::find(here.begin(), here.end(), package) != here.end();
+  });
 
   facts.installedSizeKiB = installedSizeKiB(root);
   makeFolders(root, "DEBIAN");

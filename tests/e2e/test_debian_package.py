@@ -103,12 +103,15 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(fields["Homepage"], "https://apps.example.org/notes")
         depends = {re.match(r"\s*([a-z0-9][a-z0-9.+-]*)", d).group(1) for d in fields["Depends"].split(",")}
         # Names the same on Debian 12 and 13 (libcurl4t64 provides libcurl4).
-        for needed in ("libqt6webenginecore6", "libqt6webenginecore6-bin", "libqt6widgets6", "libcurl4"):
+        for needed in ("libqt6webenginecore6", "libqt6webenginecore6-bin", "libqt6widgets6"):
             self.assertIn(needed, depends, fields["Depends"])
-        # libzip4 on Debian 12, libzip5 on 13: the package of the one the host loads.
-        zip_packages = library_package_names([HOST], "libzip")
-        self.assertTrue(zip_packages, "the host loads no libzip")
-        self.assertTrue(zip_packages & depends, (zip_packages, fields["Depends"]))
+        # The host opens libzip by either soname, so the package installs on
+        # Debian 12 (libzip4) and 13 (libzip5) alike, and so does libcurl.
+        relations = [{re.match(r"\s*([a-z0-9][a-z0-9.+-]*)", a).group(1) for a in d.split("|")}
+                     for d in fields["Depends"].split(",")]
+        for pair in ({"libzip5", "libzip4"}, {"libcurl4t64", "libcurl4"}):
+            self.assertIn(pair, relations, fields["Depends"])
+        self.assertFalse(library_package_names([HOST], "libzip"), "the host links libzip")
         self.assertNotIn("evil", fields["Depends"])
         control = run(["dpkg-deb", "-f", deb]).stdout
         self.assertEqual(re.findall(r"^Package:", control, re.M), ["Package:"], control)

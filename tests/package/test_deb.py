@@ -28,13 +28,14 @@ DEMO = "usr/share/doc/brennimar/examples/demo"
 # used, so it is not among the linked libraries below).
 REQUIRED_DEPENDS = [
     "libqt6webenginecore6-bin",  # QtWebEngineProcess, started by the engine, never linked
-    "libcurl4",
+    "libcurl4", "libcurl4t64",  # opened when first used, by either release's name
+    "libzip5", "libzip4",  # opened by either soname, so neither is linked
 ]
 # Libraries the programs link, named by the package that holds each on the
-# system that built them (libzip4 or libzip5, libssl3 or libssl3t64).
+# system that built them (libssl3 or libssl3t64).
 REQUIRED_LIBRARIES = [
     "libQt6WebEngineWidgets", "libQt6WebEngineCore", "libQt6Widgets", "libQt6WebChannel",
-    "libzip", "libcrypto", "libsqlite3",  # libcrypto is in libssl3 (libssl3t64)
+    "libcrypto", "libsqlite3",  # libcrypto is in libssl3 (libssl3t64)
 ]
 
 # Everything the package installs lies below one of these.

@@ -293,6 +293,37 @@ std::string ico(const std::vector<std::string>& pictures, uint32_t offsetShift =
 
 } // namespace
 
+TEST(DebianPackageTest, OpenedLibrariesNameThePackagesOfThisSystemFirst) {
+  const std::set<std::string> debian12{"libcurl4", "libzip4"}, debian13{"libcurl4t64", "libzip5"};
+  const struct {
+    const char* name;
+    std::string depends;
+    std::set<std::string> installed;
+    std::string expected;
+  } cases[] = {
+      {"Debian 13", deb::kOpenedLibraryDepends, debian13,
+       "libcurl4t64 (>= 7.85.0) | libcurl4 (>= 7.85.0), libzip5 | libzip4 (>= 1.7.0)"},
+      {"Debian 12", deb::kOpenedLibraryDepends, debian12,
+       "libcurl4 (>= 7.85.0) | libcurl4t64 (>= 7.85.0), libzip4 (>= 1.7.0) | libzip5"},
+      {"neither installed keeps the order", "a | b, c", {}, "a | b, c"},
+      {"both installed keep their order", "a | b", {"a", "b"}, "a | b"},
+      {"the installed ones first, in order", "a | b | c | d", {"d", "b"}, "b | d | a | c"},
+      {"architecture qualifiers name the package", "a | b:any (>= 1)", {"b"}, "b:any (>= 1) | a"},
+      {"blanks and empty parts go", " a |b ,, | c ,", {"b"}, "b | a, c"},
+      {"empty", "", {"a"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got =
+        deb::preferInstalled(c.depends, [&](const std::string& p) { return c.installed.count(p) > 0; });
+    EXPECT_EQ(got, c.expected);
+    if (!got.empty()) EXPECT_TRUE(deb::isValidDependsLine(got)) << got;
+  }
+  EXPECT_EQ(deb::dependsPackageNames(deb::kOpenedLibraryDepends),
+            (std::vector<std::string>{"libcurl4t64", "libcurl4", "libzip5", "libzip4"}));
+  EXPECT_EQ(deb::dependsPackageNames("a (>= 1) | b:any, a, c"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(DebianPackageTest, IconsThatDesktopsShowGoWhereTheThemeLooks) {
   const std::string bmpFrame = "\x28" + std::string(60, '\0');
   const struct {

@@ -231,6 +231,53 @@ bool isValidDependsLine(std::string_view depends) {
   });
 }
 
+namespace {
+
+// The parts of `text` between the separator, trimmed.
+std::vector<std::string> splitTrimmed(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  for (;;) {
+    const size_t at = text.find(separator);
+    parts.push_back(text::trim(text.substr(0, at)));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+// The package an alternative names ("libzip4 (>= 1.7)" -> "libzip4").
+std::string packageOf(std::string_view alternative) {
+  const std::string name = text::trim(alternative.substr(0, alternative.find_first_of(" (")));
+  return name.substr(0, name.find(':'));
+}
+
+} // namespace
+
+std::vector<std::string> dependsPackageNames(std::string_view depends) {
+  std::vector<std::string> names;
+  for (const auto& relation : splitTrimmed(depends, ','))
+    for (const auto& alternative : splitTrimmed(relation, '|'))
+      if (std::string name = packageOf(alternative);
+          !name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(std::move(name));
+  return names;
+}
+
+std::string preferInstalled(std::string_view depends, const std::function<bool(const std::string&)>& installed) {
+  std::string out;
+  for (const auto& relation : splitTrimmed(depends, ',')) {
+    if (relation.empty()) continue;
+    std::vector<std::string> alternatives;
+    for (auto& alternative : splitTrimmed(relation, '|'))
+      if (!alternative.empty()) alternatives.push_back(std::move(alternative));
+    std::stable_partition(alternatives.begin(), alternatives.end(),
+                          [&](const std::string& a) { return installed(packageOf(a)); });
+    std::string joined;
+    for (const auto& a : alternatives) joined += (joined.empty() ? "" : " | ") + a;
+    if (!joined.empty()) out += (out.empty() ? "" : ", ") + joined;
+  }
+  return out;
+}
+
 std::string controlText(const PackageFacts& facts) {
   const std::string title = oneLine(facts.title).empty() ? facts.name : oneLine(facts.title);
   const std::string summary = summaryOf(facts.description, title);

@@ -7,9 +7,11 @@
 // blank), desktop-entry values are escaped, XML text is escaped, and names
 // that become paths hold only characters that cannot leave their folder.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brn::platform::deb {
 
@@ -75,7 +77,18 @@ std::string launcherPath(const PackageFacts& facts);    // "/usr/bin/<name>"
 bool isValidDependsLine(std::string_view depends);
 // Packages of libraries the host opens when first used rather than links,
 // which dpkg-shlibdeps cannot see (set once, in the top CMakeLists.txt).
+// Each names the package of every Debian release that has the library
+// under another name, as alternatives ("libzip5 | libzip4").
 extern const char kOpenedLibraryDepends[];
+
+// The package names a dependency list mentions, each once, in order.
+std::vector<std::string> dependsPackageNames(std::string_view depends);
+
+// The dependency list with, in each relation, the alternatives whose package
+// `installed` names moved before the others (keeping their order), so the
+// package names first what the system it was made on has, as dpkg-shlibdeps
+// would; the relations and what each allows are left as they were.
+std::string preferInstalled(std::string_view depends, const std::function<bool(const std::string&)>& installed);
 
 // The control file (DEBIAN/control). The description's lines follow the
 // summary, each after a blank; an empty line is written " .".
