@@ -183,9 +183,11 @@ class AboutAndMenuTest(WindowCase):
                     self.assertRegex(lines[3], r"\b%d:%02d\b" % (stamp.tm_hour % 12 or 12, stamp.tm_min)
                                      if re.search(r"[AP]M", lines[3]) else r"\b%02d:%02d\b"
                                      % (stamp.tm_hour, stamp.tm_min))
+                # The engine the program runs on, then the rights and the site.
+                self.assertRegex(lines[4], r"^Engine: Qt WebEngine \d+\.\d+\.\d+, Chrome \d+")
                 credit_lines = [l for l in lines if l.startswith("Created with ")]
                 if credit:
-                    self.assertEqual(lines[4:6], [settings["copyright"], settings["website"]])
+                    self.assertEqual(lines[5:7], [settings["copyright"], settings["website"]])
                     # The packer's name and version, and the host's own version.
                     self.assertEqual(len(credit_lines), 1, lines)
                     self.assertRegex(credit_lines[0], r"^Created with Brennimar\S* .*- Core: 2026\.04\.01\.1140 $")

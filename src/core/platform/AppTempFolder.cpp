@@ -13,23 +13,6 @@ namespace brn::platform {
 
 namespace {
 
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-const char* describe(FolderVerdict v) {
-  switch (v) {
-  case FolderVerdict::Private: return "private";
-  case FolderVerdict::Missing: return "missing";
-  case FolderVerdict::Symlink: return "a symbolic link";
-  case FolderVerdict::NotADirectory: return "not a folder";
-  case FolderVerdict::ForeignOwner: return "owned by another user";
-  case FolderVerdict::WrongMode: return "not of mode 0700";
-  }
-  return "unusable";
-}
-
 class Descriptor {
 public:
   explicit Descriptor(int fd) : fd_(fd) {}
@@ -119,13 +102,13 @@ AppTempFolderChoice ChooseAppTempFolder(const std::string& runtimeFolder, const 
       return choice;
     }
     if (!choice.note.empty()) choice.note += "; ";
-    choice.note += folder + " is " + describe(v);
+    choice.note += folder + " is " + DescribeFolderVerdict(v);
   } else if (!own.folder.empty()) {
     if (!choice.note.empty()) choice.note += "; ";
     choice.note += "the application's identity is not a plain folder name";
   }
   if (tempFolder.empty() || tempFolder.front() != '/') return choice;
-  std::string temp = withoutTrailingSlashes(tempFolder);
+  std::string temp = WithoutTrailingSlashes(tempFolder);
   if (temp == "/") temp.clear();
   // mkdtemp makes a new name with mode 0700 or fails; nobody can have
   // prepared it, and in a sticky folder nobody else can rename it away.
@@ -139,7 +122,7 @@ AppTempFolderChoice ChooseAppTempFolder(const std::string& runtimeFolder, const 
     choice.folder = fresh;
     return choice;
   }
-  choice.note += "; " + fresh + " is " + describe(v);
+  choice.note += "; " + fresh + " is " + DescribeFolderVerdict(v);
   return choice;
 }
 
@@ -149,7 +132,7 @@ AppTempFolderChoice ChooseAppTempFolder(const std::string& runtimeFolder, const 
 }
 
 bool RemoveFolderWithoutFollowingLinks(const std::string& path, uint32_t selfUid) {
-  const std::string full = withoutTrailingSlashes(path);
+  const std::string full = WithoutTrailingSlashes(path);
   if (full.empty() || full == "/") return false;
   const auto slash = full.rfind('/');
   const std::string parentPath = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);

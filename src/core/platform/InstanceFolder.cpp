@@ -8,23 +8,6 @@ namespace brn::platform {
 
 namespace {
 
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-const char* describe(FolderVerdict v) {
-  switch (v) {
-  case FolderVerdict::Private: return "private";
-  case FolderVerdict::Missing: return "missing";
-  case FolderVerdict::Symlink: return "a symbolic link";
-  case FolderVerdict::NotADirectory: return "not a folder";
-  case FolderVerdict::ForeignOwner: return "owned by another user";
-  case FolderVerdict::WrongMode: return "not of mode 0700";
-  }
-  return "unusable";
-}
-
 // Ours or root's, and where others may write, only with the sticky bit
 // (nobody renames or removes another user's entry there).
 bool canKeepPrivateFolder(const PathStatus& s, uint32_t self) {
@@ -48,6 +31,23 @@ PathStatus StatusOf(const std::string& path) {
   return s;
 }
 
+const char* DescribeFolderVerdict(FolderVerdict v) {
+  switch (v) {
+  case FolderVerdict::Private: return "private";
+  case FolderVerdict::Missing: return "missing";
+  case FolderVerdict::Symlink: return "a symbolic link";
+  case FolderVerdict::NotADirectory: return "not a folder";
+  case FolderVerdict::ForeignOwner: return "owned by another user";
+  case FolderVerdict::WrongMode: return "not of mode 0700";
+  }
+  return "unusable";
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 FolderVerdict CheckInstanceFolder(const PathStatus& status, uint32_t selfUid) {
   if (!status.exists) return FolderVerdict::Missing;
   if (status.isSymlink) return FolderVerdict::Symlink;
@@ -58,7 +58,7 @@ FolderVerdict CheckInstanceFolder(const PathStatus& status, uint32_t selfUid) {
 }
 
 std::string PerUserTempFolder(const std::string& tempFolder, uint32_t uid) {
-  std::string base = withoutTrailingSlashes(tempFolder);
+  std::string base = WithoutTrailingSlashes(tempFolder);
   if (base == "/") base.clear();
   return base + "/brennimar-" + std::to_string(uid);
 }
@@ -72,20 +72,20 @@ InstanceFolderChoice ChooseInstanceFolder(const std::string& runtimeFolder, cons
   InstanceFolderChoice choice;
   // A relative path names no fixed place; the XDG rules say to ignore it.
   if (!runtimeFolder.empty() && runtimeFolder.front() == '/') {
-    const std::string runtime = withoutTrailingSlashes(runtimeFolder);
+    const std::string runtime = WithoutTrailingSlashes(runtimeFolder);
     const FolderVerdict v = CheckInstanceFolder(probe.status(runtime), selfUid);
     if (v == FolderVerdict::Private) {
       choice.folder = runtime;
       return choice;
     }
-    choice.note = "XDG_RUNTIME_DIR " + runtime + " is " + describe(v) + "; ";
+    choice.note = "XDG_RUNTIME_DIR " + runtime + " is " + DescribeFolderVerdict(v) + "; ";
   }
   if (tempFolder.empty() || tempFolder.front() != '/') {
     choice.note += "no temporary folder";
     return choice;
   }
   // "/." so that a temporary folder reached through a link is judged itself.
-  std::string temp = withoutTrailingSlashes(tempFolder);
+  std::string temp = WithoutTrailingSlashes(tempFolder);
   if (!canKeepPrivateFolder(probe.status((temp == "/" ? std::string() : temp) + "/."), selfUid)) {
     choice.note += "the temporary folder " + temp + " cannot keep a private folder";
     return choice;
@@ -98,7 +98,7 @@ InstanceFolderChoice ChooseInstanceFolder(const std::string& runtimeFolder, cons
     choice.folder = own;
     return choice;
   }
-  choice.note += own + " is " + describe(v);
+  choice.note += own + " is " + DescribeFolderVerdict(v);
   return choice;
 }
 

@@ -35,6 +35,10 @@ enum class FolderVerdict {
 };
 
 FolderVerdict CheckInstanceFolder(const PathStatus& status, uint32_t selfUid);
+// The verdict in words, for the notes: "owned by another user", ...
+const char* DescribeFolderVerdict(FolderVerdict v);
+// `path` without its trailing slashes ("/" stays).
+std::string WithoutTrailingSlashes(std::string path);
 
 // "<tempFolder>/brennimar-<uid>".
 std::string PerUserTempFolder(const std::string& tempFolder, uint32_t uid);
