@@ -40,8 +40,8 @@ class TPopupPage : public TBrowserPage {
 public:
   using TBrowserPage::TBrowserPage;
   // The adopted request's navigation comes first; it keeps its initiator
-  // (the document that asked) and is sent to the pop-up origin by the
-  // page's watch instead (TFirstNavigationWatch).
+  // (the document that asked) and is sent to the pop-up origin where the
+  // profile's interceptor hands it over (ExpectFirstNavigation).
   bool FAdoptedNavigationPending = false;
 
 protected:

@@ -5,7 +5,10 @@
 // browser in the main window's profile, showing packaged pages under the
 // pop-up origin (store only, see AppScheme.h), without the page API,
 // placed by the page's window features or at 80 % of its owner, captioned
-// by TitleType and closed when its page asks.
+// by TitleType and closed when its page asks. Each request is judged by the
+// document that asked (browser/RequesterProbe.h): without a click only the
+// application's documents open windows, and only its own origin has disk
+// pages opened in the main browser.
 #include <QList>
 #include <QPoint>
 #include <QPointer>
