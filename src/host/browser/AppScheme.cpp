@@ -42,6 +42,13 @@ QUrl ToBrowserUrl(const QString& address) {
   return QUrl(address, QUrl::TolerantMode);
 }
 
+QString NavigationKey(const QUrl& url) {
+  QUrl key = url;
+  if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+    key = ToBrowserUrl(url.toString(QUrl::FullyEncoded));
+  return key.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+}
+
 QString FileUriForContentUrl(const QUrl& url) {
   QString path = url.path(QUrl::FullyEncoded);
   if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);

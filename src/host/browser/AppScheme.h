@@ -40,6 +40,9 @@ void RegisterAppScheme();
 
 // "file:///<rest>" → app://content/<rest>; any other address unchanged.
 QUrl ToBrowserUrl(const QString& address);
+// The address a navigation is known by: "file:///<rest>" as the
+// app://content/<rest> it is mapped to, without the fragment.
+QString NavigationKey(const QUrl& url);
 // app://content/<rest> → "file:///<rest>" (escapes and query kept as sent).
 QString FileUriForContentUrl(const QUrl& url);
 // True for a request the application's own pages or the host started

@@ -16,10 +16,22 @@ TMainPageGuard*& ActiveGuard() {
   return guard;
 }
 
-// How long a drop counts: the browser opens a dropped address at once.
-constexpr qint64 kDropLifetimeMs = 3000;
+// How long a drop or the window's navigation request counts: the browser
+// opens a dropped address, and requests a navigation's address, at once.
+constexpr qint64 kMomentMs = 3000;
 
 QByteArray Utf8(const QString& s) { return s.toUtf8(); }
+
+// Addresses seen a moment ago: noted with the time, the stale ones dropped.
+void NoteNow(QHash<QString, qint64>& seen, const QString& key, qint64 now) {
+  seen.removeIf([now](const auto& entry) { return now - entry.value() >= kMomentMs; });
+  seen.insert(key, now);
+}
+
+bool SeenJustNow(const QHash<QString, qint64>& seen, const QString& key, qint64 now) {
+  const auto it = seen.constFind(key);
+  return it != seen.constEnd() && now - it.value() < kMomentMs;
+}
 
 } // namespace
 
@@ -54,44 +66,33 @@ TMainPageGuard* TMainPageGuard::of(const QWebEnginePage* page) {
   return page ? page->findChild<TMainPageGuard*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-QString TMainPageGuard::KeyOf(const QUrl& url) {
-  QUrl key = url;
-  if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
-    key = ToBrowserUrl(url.toString(QUrl::FullyEncoded));
-  return key.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
-}
-
 void TMainPageGuard::vouchFor(const QUrl& url) {
   if (KindOf(url) == browser::AddressKind::Blank) {
     ++FVouchedBlank;
     return;
   }
-  FTrusted.add(KeyOf(url).toStdString());
+  FTrusted.add(NavigationKey(url).toStdString());
 }
 
 bool TMainPageGuard::isVouched(const QUrl& url) const {
-  const QByteArray key = Utf8(KeyOf(url));
+  const QByteArray key = Utf8(NavigationKey(url));
   return FTrusted.contains(std::string_view(key.constData(), size_t(key.size())));
 }
 
 void TMainPageGuard::noteDropped(const QList<QUrl>& urls) {
-  const qint64 now = FClock.elapsed();
-  FDropped.removeIf([now](const auto& entry) { return now - entry.value() >= kDropLifetimeMs; });
-  for (const QUrl& url : urls) FDropped.insert(KeyOf(url), now);
+  for (const QUrl& url : urls) NoteNow(FDropped, NavigationKey(url), FClock.elapsed());
 }
 
 bool TMainPageGuard::isDropped(const QString& key) const {
-  const auto it = FDropped.constFind(key);
-  return it != FDropped.constEnd() && FClock.elapsed() - it.value() < kDropLifetimeMs;
+  return SeenJustNow(FDropped, key, FClock.elapsed());
 }
 
 bool TMainPageGuard::acceptMainFrame(const QUrl& url, bool redirect) {
   const browser::AddressKind kind = KindOf(url);
   // Only a navigation of the window comes here (a download does not): the
   // interceptor judges the steering of the window for these alone.
-  const qint64 now = FClock.elapsed();
-  FNavigations.removeIf([now](const auto& entry) { return now - entry.value() >= kDropLifetimeMs; });
-  FNavigations.insert(KeyOf(url), now);
+  const QString key = NavigationKey(url);
+  NoteNow(FNavigations, key, FClock.elapsed());
   if (redirect) return true;
   // A blank top document is one a page of another origin can write into
   // under the application's caption (a pop-up blanking its opener).
@@ -100,7 +101,6 @@ bool TMainPageGuard::acceptMainFrame(const QUrl& url, bool redirect) {
     DebugOutput(QStringLiteral("Navigation refused: a blank page replaces the window's document only for the host"));
     return false;
   }
-  const QString key = KeyOf(url);
   if (kind == browser::AddressKind::Packaged && isDropped(key) && !IsStoredContentAddress(QUrl(key))) {
     DebugOutput(QStringLiteral("Navigation refused: a dropped disk page is not the application's: ") + key);
     return false;
@@ -111,7 +111,7 @@ bool TMainPageGuard::acceptMainFrame(const QUrl& url, bool redirect) {
 void TMainPageGuard::judgeMainFrame(QWebEngineUrlRequestInfo& info) {
   if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
   const QUrl url = info.requestUrl();
-  const QString key = KeyOf(url);
+  const QString key = NavigationKey(url);
   const QUrl target(key);
   const QString initiator = info.initiator().isEmpty() ? QString() : OriginOf(info.initiator());
   const QByteArray initiatorText = Utf8(initiator);
@@ -127,8 +127,7 @@ void TMainPageGuard::judgeMainFrame(QWebEngineUrlRequestInfo& info) {
   nav.dropped = isDropped(key);
   // A download is a top-level request too (started from any frame); it
   // does not replace the document, and downloads have rules of their own.
-  const auto navigation = FNavigations.constFind(key);
-  const bool ofTheWindow = navigation != FNavigations.constEnd() && FClock.elapsed() - navigation.value() < kDropLifetimeMs;
+  const bool ofTheWindow = SeenJustNow(FNavigations, key, FClock.elapsed());
   if (!ofTheWindow && !(nav.target == browser::AddressKind::Packaged && !nav.stored)) return;
   switch (browser::judgeMainNavigation(nav)) {
   case browser::Verdict::Refuse:

@@ -51,7 +51,6 @@ public:
   void judgeMainFrame(QWebEngineUrlRequestInfo& info);
 
 private:
-  static QString KeyOf(const QUrl& url);
   bool isDropped(const QString& key) const;
 
   QStringList FTrustedOrigins;

@@ -35,13 +35,6 @@ QList<std::shared_ptr<Expectation>>& Expected() {
   return expected;
 }
 
-QString KeyOf(const QUrl& url) {
-  QUrl key = url;
-  if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
-    key = ToBrowserUrl(url.toString(QUrl::FullyEncoded));
-  return key.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
-}
-
 // Reported from the event loop: the engine may be inside its request.
 void Report(const std::shared_ptr<Expectation>& e, std::optional<QString> requester) {
   if (!Expected().removeOne(e)) return;
@@ -53,7 +46,7 @@ void Report(const std::shared_ptr<Expectation>& e, std::optional<QString> reques
 void ExpectFirstNavigation(QObject* owner, const QUrl& url, bool stop, RequesterFound found,
                            std::function<QUrl(const QUrl&)> redirect) {
   auto e = std::make_shared<Expectation>();
-  e->key = KeyOf(url);
+  e->key = NavigationKey(url);
   e->stop = stop;
   e->found = std::move(found);
   e->redirect = std::move(redirect);
@@ -64,7 +57,7 @@ void ExpectFirstNavigation(QObject* owner, const QUrl& url, bool stop, Requester
 
 bool TakeExpectedNavigation(QWebEngineUrlRequestInfo& info) {
   if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame || Expected().isEmpty()) return false;
-  const QString key = KeyOf(info.requestUrl());
+  const QString key = NavigationKey(info.requestUrl());
   for (const std::shared_ptr<Expectation>& e : Expected()) {
     if (e->key != key || !e->owner) continue;
     const std::shared_ptr<Expectation> taken = e; // Report removes it from the list
